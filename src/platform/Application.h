@@ -1,0 +1,41 @@
+// The application object: the one place where an exception that escapes a handler is shown,
+// after which the program goes on.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <string>
+
+namespace tarvel::platform {
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The application title (GBK), shown by message boxes that have no caption of their own.
+    void setTitle(const std::string& title);
+
+    // The window whose close ends the program; waiting workers are released then.
+    void setMainForm(QWidget* form);
+    QWidget* mainForm() const { return m_mainForm; }
+
+    // Shows an exception's text in the application's error box. Exceptions of other kinds
+    // than std::exception show an empty text.
+    static void showException(std::exception_ptr error);
+
+    // Releases waiting workers and lets the running ones end; for the end of the process.
+    static void releaseWorkers();
+
+private:
+    QPointer<QWidget> m_mainForm;
+};
+
+} // namespace tarvel::platform

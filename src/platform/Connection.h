@@ -1,0 +1,42 @@
+// A database connection opened from a connection string whose "Data Source" names a SQLite
+// file. The file must exist: opening never creates it.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace tarvel::platform {
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // GBK text of the form "Key=Value;Key=Value"; only Data Source is used.
+    void setConnectionString(const std::string& text);
+    const std::string& connectionString() const { return m_connectionString; }
+
+    // Opens the file named by Data Source; throws Error when it cannot.
+    void open();
+    // Closing a closed connection does nothing.
+    void close();
+    bool connected() const { return m_db != nullptr; }
+    // The login prompt of the original design; always off here, kept as a setting.
+    bool loginPrompt() const { return false; }
+
+    // The open database; opens the connection first when it is closed.
+    sqlite3* handle();
+
+    // The value of one key of a connection string, matched without regard to case; empty
+    // when absent.
+    static std::string property(const std::string& connectionString, const std::string& key);
+
+private:
+    std::string m_connectionString;
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace tarvel::platform

@@ -1,0 +1,211 @@
+// Row storage, ordering and the Qt model interface of the list view.
+#include "ListModel.h"
+
+#include "Gbk.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tarvel::platform {
+
+ListModel::ListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void ListModel::setHeaders(std::vector<std::string> headers)
+{
+    beginResetModel();
+    m_headers = std::move(headers);
+    endResetModel();
+}
+
+void ListModel::setCompare(Compare compare)
+{
+    m_compare = std::move(compare);
+    m_inOrder = false;
+    m_unplaced = -1;
+}
+
+void ListModel::setTag(int tag)
+{
+    if (tag != m_tag) {
+        m_tag = tag;
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+}
+
+int ListModel::add()
+{
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.emplace_back();
+    endInsertRows();
+    if (m_inOrder && m_unplaced < 0) {
+        m_unplaced = row;
+    } else {
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+    return row;
+}
+
+void ListModel::setCaption(int row, std::string text)
+{
+    ListItem& target = m_rows[static_cast<size_t>(row)];
+    if (target.caption == text) {
+        return;
+    }
+    target.caption = std::move(text);
+    Q_EMIT dataChanged(index(row, 0), index(row, 0));
+    if (!m_compare) {
+        m_inOrder = false;
+        m_unplaced = -1;
+        return;
+    }
+    if (m_inOrder && m_unplaced == row) {
+        placeUnplacedRow(row);
+    } else {
+        sort();
+    }
+}
+
+// The unplaced row is the last one and the rows before it are in order: a stable sort would
+// put it after every row that compares equal to it, which is what upper_bound finds.
+void ListModel::placeUnplacedRow(int row)
+{
+    const ListItem& moving = m_rows[static_cast<size_t>(row)];
+    const auto end = m_rows.begin() + row;
+    const auto pos = std::upper_bound(m_rows.begin(), end, moving, [this](const ListItem& a, const ListItem& b) {
+        return m_compare(a, b) < 0;
+    });
+    const int target = static_cast<int>(pos - m_rows.begin());
+    m_unplaced = -1;
+    if (target == row) {
+        return;
+    }
+    beginMoveRows(QModelIndex(), row, row, QModelIndex(), target);
+    std::rotate(pos, end, end + 1);
+    endMoveRows();
+}
+
+void ListModel::addSubItem(int row, std::string text)
+{
+    ListItem& target = m_rows[static_cast<size_t>(row)];
+    target.subItems.push_back(std::move(text));
+    const int column = static_cast<int>(target.subItems.size());
+    if (column == m_tag && row != m_unplaced) {
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+    if (column < columnCount()) {
+        Q_EMIT dataChanged(index(row, column), index(row, column));
+    }
+}
+
+void ListModel::remove(int row)
+{
+    if (row < 0 || row >= count()) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    if (row == m_unplaced) {
+        m_unplaced = -1;
+    } else if (row < m_unplaced) {
+        --m_unplaced;
+    }
+}
+
+void ListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+    m_inOrder = true;
+    m_unplaced = -1;
+}
+
+void ListModel::sort()
+{
+    if (!m_compare) {
+        return;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_compare(m_rows[static_cast<size_t>(a)], m_rows[static_cast<size_t>(b)]) < 0;
+    });
+    std::vector<ListItem> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newPosition(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(m_rows[static_cast<size_t>(order[i])]));
+        newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    m_rows = std::move(sorted);
+    // Keep the selection (and every other persistent index) on the same row.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from) {
+        to.append(index(newPosition[static_cast<size_t>(idx.row())], idx.column()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_inOrder = true;
+    m_unplaced = -1;
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+}
+
+const std::string* ListModel::textAt(int row, int column) const
+{
+    const ListItem& it = item(row);
+    if (column == 0) {
+        return &it.caption;
+    }
+    if (column - 1 < static_cast<int>(it.subItems.size())) {
+        return &it.subItems[static_cast<size_t>(column - 1)];
+    }
+    return nullptr;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= count()) {
+        return {};
+    }
+    const std::string* text = textAt(index.row(), index.column());
+    return text != nullptr ? QVariant(gbk::toUnicode(*text)) : QVariant();
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(m_headers.size())) {
+        return {};
+    }
+    return gbk::toUnicode(m_headers[static_cast<size_t>(section)]);
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+} // namespace tarvel::platform

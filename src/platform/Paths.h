@@ -1,0 +1,16 @@
+// The folders the system works in: the executable's own and the user's temporary folder.
+#pragma once
+
+#include <QString>
+
+namespace tarvel::platform {
+
+// The folder of the executable, with a trailing '/'.
+QString applicationFolder();
+
+// The user's own temporary folder (tarvel-<uid> inside the system's temporary folder, mode
+// 0700, owned by the user, writable by nobody else), with a trailing '/'. Created on first
+// use; throws Error when it cannot be made safe.
+QString userTempFolder();
+
+} // namespace tarvel::platform

@@ -1,0 +1,193 @@
+// The list's rows: the three-move add that sorts each row into place, the whole-list sort,
+// the in-order bookkeeping, and a selection that follows its row through re-sorts.
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "results/CompareText.h"
+
+#include <gtest/gtest.h>
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+using namespace tarvel;
+using platform::ListItem;
+using platform::ListModel;
+
+namespace {
+
+// The comparison the main window installs: by caption for Tag 0, by sub-text Tag - 1 otherwise.
+void installCompare(ListModel& model)
+{
+    model.setCompare([&model](const ListItem& a, const ListItem& b) {
+        const int column = model.tag();
+        if (column == 0) {
+            return results::compareText(a.caption, b.caption);
+        }
+        const auto sub = [column](const ListItem& it) -> std::string_view {
+            const auto i = static_cast<size_t>(column - 1);
+            return i < it.subItems.size() ? std::string_view(it.subItems[i]) : std::string_view();
+        };
+        return results::compareText(sub(a), sub(b));
+    });
+}
+
+void addRow(ListModel& model, const std::string& number, const std::vector<std::string>& subs)
+{
+    const int row = model.add();
+    model.setCaption(row, number);
+    // The row may have moved: it is found again by the caller's convention, as the lookup
+    // does: the three sub-texts go to the row the caption landed on.
+    int placed = row;
+    for (int i = 0; i < model.count(); ++i) {
+        if (model.caption(i) == number && model.item(i).subItems.empty()) {
+            placed = i;
+            break;
+        }
+    }
+    for (const std::string& s : subs) {
+        model.addSubItem(placed, s);
+    }
+}
+
+std::vector<std::string> captions(const ListModel& model)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < model.count(); ++i) {
+        out.push_back(model.caption(i));
+    }
+    return out;
+}
+
+std::vector<std::string> column(const ListModel& model, int sub)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < model.count(); ++i) {
+        out.push_back(model.item(i).subItems.at(static_cast<size_t>(sub)));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ListModel, RowsSortIntoPlaceByNumberAsTheyArrive)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    const std::vector<std::string> arrivals = {"13900000000", "13800138000", "15000000001", "13800138000",
+                                               "1380013800",  "abc",         "ABD",         "138001380001"};
+    std::vector<std::string> expected;
+    for (const std::string& number : arrivals) {
+        addRow(model, number, {"p", "c", "t"});
+        expected.push_back(number);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return results::compareText(a, b) < 0; });
+        EXPECT_EQ(captions(model), expected);
+        EXPECT_TRUE(model.inOrder());
+    }
+}
+
+TEST(ListModel, EqualNumbersKeepTheirArrivalOrder)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    addRow(model, "13800138000", {"first"});
+    addRow(model, "13800138000", {"second"});
+    addRow(model, "13700000000", {"x"});
+    addRow(model, "13800138000", {"third"});
+    EXPECT_EQ(column(model, 0), (std::vector<std::string>{"x", "first", "second", "third"}));
+}
+
+TEST(ListModel, ColumnSortAndRowsWithoutSubTextsYet)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    addRow(model, "13800000001", {"\xB9\xE3\xB6\xAB", "x", "t"}); // 广东
+    addRow(model, "13800000002", {"\xB1\xB1\xBE\xA9", "x", "t"}); // 北京
+    model.setTag(1);
+    model.sort();
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"13800000002", "13800000001"}));
+    EXPECT_TRUE(model.inOrder());
+
+    // A new row sorts in while it has no province yet; that must not fail.
+    const int row = model.add();
+    model.setCaption(row, "13000000000");
+    EXPECT_EQ(model.count(), 3);
+    int placed = -1;
+    for (int i = 0; i < model.count(); ++i) {
+        if (model.caption(i) == "13000000000") {
+            placed = i;
+        }
+    }
+    ASSERT_GE(placed, 0);
+    model.addSubItem(placed, "\xB0\xB2\xBB\xD5"); // 安徽, under the sort column: order unknown now
+    EXPECT_FALSE(model.inOrder());
+    model.sort();
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"13000000000", "13800000002", "13800000001"}));
+
+    // Sorting again by the same column keeps the same order.
+    model.sort();
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"13000000000", "13800000002", "13800000001"}));
+}
+
+TEST(ListModel, OnlyAChangedCaptionSorts)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    model.setTag(1);
+    for (const char* province : {"c", "a", "b"}) {
+        addRow(model, std::string("1380000000") + province, {province});
+    }
+    // Sub-texts arrived after the captions, so the list is not in province order yet.
+    const std::vector<std::string> before = captions(model);
+    model.setCaption(0, model.caption(0)); // the same text: no sort
+    EXPECT_EQ(captions(model), before);
+    model.setCaption(0, model.caption(0) + "9"); // a different text: the whole list sorts
+    EXPECT_EQ(column(model, 0), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(ListModel, RemoveAndClear)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    for (const char* n : {"3", "1", "2"}) {
+        addRow(model, n, {});
+    }
+    model.remove(1);
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"1", "3"}));
+    model.remove(5); // out of range: nothing
+    EXPECT_EQ(model.count(), 2);
+    // An appended row removed before its caption was set does not disturb later placements.
+    model.add();
+    model.remove(model.count() - 1);
+    addRow(model, "2", {});
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"1", "2", "3"}));
+    model.clear();
+    EXPECT_EQ(model.count(), 0);
+    addRow(model, "5", {});
+    addRow(model, "4", {});
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"4", "5"}));
+}
+
+TEST(ListModel, SelectionStaysOnItsRowWhenRowsSortInAbove)
+{
+    platform::ListView view;
+    ListModel& model = *view.items();
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    addRow(model, "13800000005", {"p"});
+    addRow(model, "13800000007", {"p"});
+    view.selectRow(1);
+    ASSERT_EQ(model.caption(view.selectedRow()), "13800000007");
+
+    addRow(model, "13800000001", {"p"}); // placed by binary search above the selection
+    EXPECT_EQ(model.caption(view.selectedRow()), "13800000007");
+    model.setTag(1);
+    addRow(model, "13800000000", {"a"}); // a full sort
+    EXPECT_EQ(model.caption(view.selectedRow()), "13800000007");
+}

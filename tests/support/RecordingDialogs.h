@@ -1,0 +1,40 @@
+// Dialogs for tests: every box is recorded instead of shown, the save dialog answers what the
+// test prepared, and the shell's "open" is recorded.
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvel::testsupport {
+
+struct RecordedBox {
+    enum class Kind { MessageBox, Message, Exception } kind;
+    std::string text; // GBK
+    std::string caption;
+    platform::MessageIcon icon = platform::MessageIcon::None;
+    bool hadOwner = false;
+};
+
+class RecordingDialogs : public platform::Dialogs {
+public:
+    void messageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                    platform::MessageIcon icon) override;
+    void showMessage(const std::string& text) override;
+    void showException(const std::string& text) override;
+    std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) override;
+    void shellOpen(const QString& path) override;
+
+    std::vector<RecordedBox> boxes;
+    std::vector<QString> proposedNames;
+    std::vector<QString> opened;
+    // What the next save dialogs answer, first to last; a null text or none left cancels.
+    std::vector<QString> saveAnswers;
+};
+
+// The recording dialogs that the shared test main installs; cleared before each test.
+RecordingDialogs& dialogs();
+
+} // namespace tarvel::testsupport

@@ -1,0 +1,55 @@
+// The shared main of the test programs: the application object on the offscreen platform,
+// the recording dialogs, and an unthrottled message helper so tests see every pass.
+#include "RecordingDialogs.h"
+
+#include "platform/Application.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tarvel::testsupport {
+namespace {
+
+RecordingDialogs* g_dialogs = nullptr;
+
+class ResetDialogs : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        g_dialogs->boxes.clear();
+        g_dialogs->proposedNames.clear();
+        g_dialogs->opened.clear();
+        g_dialogs->saveAnswers.clear();
+    }
+};
+
+} // namespace
+
+RecordingDialogs& dialogs()
+{
+    return *g_dialogs;
+}
+
+} // namespace tarvel::testsupport
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    tarvel::platform::Application app(argc, argv);
+    app.setTitle("Tarvel");
+    auto recording = std::make_unique<tarvel::testsupport::RecordingDialogs>();
+    tarvel::testsupport::g_dialogs = recording.get();
+    tarvel::platform::setDialogs(std::move(recording));
+    tarvel::platform::setMessageThrottle(false);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new tarvel::testsupport::ResetDialogs);
+    return RUN_ALL_TESTS();
+}
