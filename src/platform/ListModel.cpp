@@ -40,7 +40,7 @@ int ListModel::add()
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.emplace_back();
+    m_rows.push_back(std::make_unique<ListItem>());
     endInsertRows();
     if (m_inOrder && m_unplaced < 0) {
         m_unplaced = row;
@@ -51,48 +51,45 @@ int ListModel::add()
     return row;
 }
 
-void ListModel::setCaption(int row, std::string text)
+int ListModel::setCaption(int row, std::string text)
 {
-    ListItem& target = m_rows[static_cast<size_t>(row)];
+    ListItem& target = m_rows.at(static_cast<size_t>(row));
     if (target.caption == text) {
-        return;
+        return row;
     }
     target.caption = std::move(text);
     Q_EMIT dataChanged(index(row, 0), index(row, 0));
     if (!m_compare) {
         m_inOrder = false;
         m_unplaced = -1;
-        return;
+        return row;
     }
     if (m_inOrder && m_unplaced == row) {
-        placeUnplacedRow(row);
-    } else {
-        sort();
+        return placeUnplacedRow(row);
     }
+    return sortRows()[static_cast<size_t>(row)];
 }
 
 // The unplaced row is the last one and the rows before it are in order: a stable sort would
 // put it after every row that compares equal to it, which is what upper_bound finds.
-void ListModel::placeUnplacedRow(int row)
+int ListModel::placeUnplacedRow(int row)
 {
-    const ListItem& moving = m_rows[static_cast<size_t>(row)];
-    const auto end = m_rows.begin() + row;
-    const auto pos = std::upper_bound(m_rows.begin(), end, moving, [this](const ListItem& a, const ListItem& b) {
-        return m_compare(a, b) < 0;
-    });
-    const int target = static_cast<int>(pos - m_rows.begin());
+    const auto less = [this](const ListItem& a, const ListItem& b) { return m_compare(a, b) < 0; };
+    const auto from = static_cast<size_t>(row);
+    const int target = static_cast<int>(m_rows.upperBound(from, m_rows.at(from), less));
     m_unplaced = -1;
     if (target == row) {
-        return;
+        return row;
     }
     beginMoveRows(QModelIndex(), row, row, QModelIndex(), target);
-    std::rotate(pos, end, end + 1);
+    m_rows.insert(static_cast<size_t>(target), m_rows.take(from));
     endMoveRows();
+    return target;
 }
 
 void ListModel::addSubItem(int row, std::string text)
 {
-    ListItem& target = m_rows[static_cast<size_t>(row)];
+    ListItem& target = m_rows.at(static_cast<size_t>(row));
     target.subItems.push_back(std::move(text));
     const int column = static_cast<int>(target.subItems.size());
     if (column == m_tag && row != m_unplaced) {
@@ -110,7 +107,7 @@ void ListModel::remove(int row)
         return;
     }
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.take(static_cast<size_t>(row));
     endRemoveRows();
     if (row == m_unplaced) {
         m_unplaced = -1;
@@ -130,23 +127,31 @@ void ListModel::clear()
 
 void ListModel::sort()
 {
+    sortRows();
+}
+
+std::vector<int> ListModel::sortRows()
+{
     if (!m_compare) {
-        return;
+        std::vector<int> same(m_rows.size());
+        std::iota(same.begin(), same.end(), 0);
+        return same;
     }
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(m_rows.size());
+    std::vector<RowStore<ListItem>::Ptr> rows = m_rows.release();
+    std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return m_compare(m_rows[static_cast<size_t>(a)], m_rows[static_cast<size_t>(b)]) < 0;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return m_compare(*rows[static_cast<size_t>(a)], *rows[static_cast<size_t>(b)]) < 0;
     });
-    std::vector<ListItem> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newPosition(m_rows.size());
+    std::vector<RowStore<ListItem>::Ptr> sorted;
+    sorted.reserve(rows.size());
+    std::vector<int> newPosition(rows.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(m_rows[static_cast<size_t>(order[i])]));
+        sorted.push_back(std::move(rows[static_cast<size_t>(order[i])]));
         newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
     }
-    m_rows = std::move(sorted);
+    m_rows.assign(std::move(sorted));
     // Keep the selection (and every other persistent index) on the same row.
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
@@ -158,6 +163,7 @@ void ListModel::sort()
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     m_inOrder = true;
     m_unplaced = -1;
+    return newPosition;
 }
 
 int ListModel::rowCount(const QModelIndex& parent) const

@@ -2,6 +2,8 @@
 // Tag, and a compare handler by which the whole list sorts itself.
 #pragma once
 
+#include "RowStore.h"
+
 #include <QAbstractTableModel>
 
 #include <functional>
@@ -32,13 +34,14 @@ public:
     void setTag(int tag);
 
     int count() const { return static_cast<int>(m_rows.size()); }
-    const ListItem& item(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    const ListItem& item(int row) const { return m_rows.at(static_cast<size_t>(row)); }
     const std::string& caption(int row) const { return item(row).caption; }
 
     // Appends an empty row and returns its position.
     int add();
-    // Sets a row's caption. A caption that changes makes the list sort itself.
-    void setCaption(int row, std::string text);
+    // Sets a row's caption. A caption that changes makes the list sort itself. Returns the
+    // row's position after that sort, where its sub-texts are then added.
+    int setCaption(int row, std::string text);
     // Appends a sub-text to a row. Does not sort.
     void addSubItem(int row, std::string text);
     void remove(int row);
@@ -57,9 +60,11 @@ public:
 
 private:
     const std::string* textAt(int row, int column) const;
-    void placeUnplacedRow(int row);
+    int placeUnplacedRow(int row);
+    // Sorts and returns the new position of every old position.
+    std::vector<int> sortRows();
 
-    std::vector<ListItem> m_rows;
+    RowStore<ListItem> m_rows;
     std::vector<std::string> m_headers;
     Compare m_compare;
     int m_tag = 0;

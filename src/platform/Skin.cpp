@@ -36,7 +36,6 @@ QPushButton {
 QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f9ff, stop:1 #c8dcf4); }
 QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #a9c8ef, stop:1 #7aa7e0); }
 QPushButton:disabled { color: rgb(150, 150, 150); }
-QRadioButton { background: transparent; color: black; }
 QHeaderView::section {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e4e4e4);
     border: none;

@@ -34,19 +34,10 @@ void installCompare(ListModel& model)
 
 void addRow(ListModel& model, const std::string& number, const std::vector<std::string>& subs)
 {
-    const int row = model.add();
-    model.setCaption(row, number);
-    // The row may have moved: it is found again by the caller's convention, as the lookup
-    // does: the three sub-texts go to the row the caption landed on.
-    int placed = row;
-    for (int i = 0; i < model.count(); ++i) {
-        if (model.caption(i) == number && model.item(i).subItems.empty()) {
-            placed = i;
-            break;
-        }
-    }
+    int row = model.add();
+    row = model.setCaption(row, number);
     for (const std::string& s : subs) {
-        model.addSubItem(placed, s);
+        model.addSubItem(row, s);
     }
 }
 
@@ -113,16 +104,9 @@ TEST(ListModel, ColumnSortAndRowsWithoutSubTextsYet)
     EXPECT_TRUE(model.inOrder());
 
     // A new row sorts in while it has no province yet; that must not fail.
-    const int row = model.add();
-    model.setCaption(row, "13000000000");
+    const int placed = model.setCaption(model.add(), "13000000000");
     EXPECT_EQ(model.count(), 3);
-    int placed = -1;
-    for (int i = 0; i < model.count(); ++i) {
-        if (model.caption(i) == "13000000000") {
-            placed = i;
-        }
-    }
-    ASSERT_GE(placed, 0);
+    EXPECT_EQ(model.caption(placed), "13000000000");
     model.addSubItem(placed, "\xB0\xB2\xBB\xD5"); // 安徽, under the sort column: order unknown now
     EXPECT_FALSE(model.inOrder());
     model.sort();

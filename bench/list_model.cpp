@@ -1,0 +1,60 @@
+// Adding rows to the sorted result list through the three moves: append, caption, sub-texts.
+#include "platform/ListModel.h"
+#include "results/CompareText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <random>
+#include <string>
+
+using namespace tarvel;
+
+namespace {
+
+void installCompare(platform::ListModel& model)
+{
+    model.setCompare([&model](const platform::ListItem& a, const platform::ListItem& b) {
+        if (model.tag() == 0) {
+            return results::compareText(a.caption, b.caption);
+        }
+        const auto i = static_cast<size_t>(model.tag() - 1);
+        const std::string_view sa = i < a.subItems.size() ? std::string_view(a.subItems[i]) : std::string_view();
+        const std::string_view sb = i < b.subItems.size() ? std::string_view(b.subItems[i]) : std::string_view();
+        return results::compareText(sa, sb);
+    });
+}
+
+void BM_AddRowsInNumberOrder(benchmark::State& state)
+{
+    const auto rows = static_cast<int>(state.range(0));
+    std::mt19937_64 random(42);
+    std::vector<std::string> numbers;
+    for (int i = 0; i < rows; ++i) {
+        numbers.push_back(std::to_string(13000000000ULL + random() % 6000000000ULL));
+    }
+    for (auto _ : state) {
+        platform::ListModel model;
+        model.setHeaders({"a", "b", "c", "d"});
+        installCompare(model);
+        for (const std::string& number : numbers) {
+            const int row = model.setCaption(model.add(), number);
+            model.addSubItem(row, "\xB9\xE3\xB6\xAB\xCA\xA1");
+            model.addSubItem(row, "\xC9\xEE\xDB\xDA\xCA\xD0");
+            model.addSubItem(row, "\xD2\xC6\xB6\xAF");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_AddRowsInNumberOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
