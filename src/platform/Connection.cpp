@@ -85,6 +85,7 @@ void Connection::open()
         throw Error(gbk::fromUtf8("Cannot open the database " + path + ": " + reason));
     }
     m_db = db;
+    ++m_generation;
 }
 
 void Connection::close()
@@ -92,6 +93,7 @@ void Connection::close()
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        ++m_generation;
     }
 }
 

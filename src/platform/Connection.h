@@ -24,6 +24,9 @@ public:
     // Closing a closed connection does nothing.
     void close();
     bool connected() const { return m_db != nullptr; }
+    // Changes with every open and close, so a query can tell that its statement belongs to
+    // a database handle that is gone.
+    unsigned generation() const { return m_generation; }
     // The login prompt of the original design; always off here, kept as a setting.
     bool loginPrompt() const { return false; }
 
@@ -37,6 +40,7 @@ public:
 private:
     std::string m_connectionString;
     sqlite3* m_db = nullptr;
+    unsigned m_generation = 0;
 };
 
 } // namespace tarvel::platform

@@ -14,9 +14,27 @@
 
 namespace tarvel::platform {
 
+namespace {
+
+QString& folderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
 QString applicationFolder()
 {
+    if (!folderOverride().isEmpty()) {
+        return folderOverride();
+    }
     return QCoreApplication::applicationDirPath() + u'/';
+}
+
+void overrideApplicationFolder(const QString& folder)
+{
+    folderOverride() = folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 QString userTempFolder()
