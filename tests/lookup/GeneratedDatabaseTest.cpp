@@ -120,16 +120,21 @@ TEST_F(GeneratedDatabase, AnswersKnownPrefixesWithProvinceCityAndCarrier) {
         const char* city;
         const char* type;
     };
+    // clang-format off
     const Case cases[] = {
-        {1380013, "北京市", "北京市", "中国移动"}, // a municipality gives its name twice
-        {1391234, "江苏省", "常州市", "中国移动"},   {1300545, "广东省", "深圳市", "中国联通"},
-        {1300000, "山东省", "济南市", "中国联通"},   // the first prefix of all
-        {1899999, "新疆", "乌鲁木齐市", "中国电信"}, // the last prefix the data places
-        {1303043, "内蒙古", "兴安盟", "中国联通"},   {1303130, "新疆", "伊犁哈萨克自治州", "中国联通"},
-        {1300069, "广西", "南宁市", "中国联通"},     {1812037, "湖北省", "神农架林区", "中国电信"},
-        {1772605, "天津市", "天津市", "中国电信"}, // the data writes "天津" here
-        {1349000, "北京市", "北京市", ""},         // the data names no carrier
+        {1380013, "北京市", "北京市", "中国移动"},           // a municipality gives its name twice
+        {1391234, "江苏省", "常州市", "中国移动"},
+        {1300545, "广东省", "深圳市", "中国联通"},
+        {1300000, "山东省", "济南市", "中国联通"},           // the first prefix of all
+        {1899999, "新疆", "乌鲁木齐市", "中国电信"},         // the last prefix the data places
+        {1303043, "内蒙古", "兴安盟", "中国联通"},
+        {1303130, "新疆", "伊犁哈萨克自治州", "中国联通"},
+        {1300069, "广西", "南宁市", "中国联通"},
+        {1812037, "湖北省", "神农架林区", "中国电信"},
+        {1772605, "天津市", "天津市", "中国电信"},           // the data writes "天津" here
+        {1349000, "北京市", "北京市", ""},                   // the data names no carrier
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
         const auto records = recordsFor(db(), kPlainSelect, c.prefix);
