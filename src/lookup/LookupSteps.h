@@ -12,6 +12,8 @@ public:
     virtual void LookupLocal(const std::string& key) = 0;
     // Shows and stores a web answer for the key.
     virtual void StoreWebResult(const std::string& key, const std::string& answer) = 0;
+    // A web fetch that did not fail has ended: one lookup fewer is open.
+    virtual void webLookupEnded() = 0;
 };
 
 // The main window, for the workers; set while the window exists.
