@@ -1,0 +1,34 @@
+// Saving the clipboard's text byte for byte and handing it to the extractor.
+#include "ClipboardImport.h"
+
+#include "GetTheMail.h"
+#include "LockedFile.h"
+
+#include "platform/Gbk.h"
+#include "platform/Paths.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace tarvel::import {
+
+std::string clipboardScratchFile()
+{
+    return platform::gbk::fromUnicode(platform::applicationFolder()) + "ClipboardTel.htm";
+}
+
+void importClipboard(platform::LineMemo& memo, platform::StatusPanels& statusBar)
+{
+    const std::string path = clipboardScratchFile();
+    {
+        LockedFile file = LockedFile::createExclusive(path);
+        file.write(platform::gbk::fromUnicode(QGuiApplication::clipboard()->text()));
+    }
+    auto* worker = new GetTheMail(&memo, &statusBar);
+    worker->ScratchFile = path;
+    worker->MinDigits = 11;
+    worker->MaxDigits = 12;
+    worker->resume();
+}
+
+} // namespace tarvel::import
