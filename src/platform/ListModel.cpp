@@ -116,6 +116,33 @@ void ListModel::remove(int row)
     }
 }
 
+void ListModel::removeRowsAt(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= count(); }),
+               rows.end());
+    // Bottom run first, so the positions of the runs above stay as they were.
+    auto end = rows.end();
+    while (end != rows.begin()) {
+        auto first = end - 1;
+        while (first != rows.begin() && *(first - 1) == *first - 1) {
+            --first;
+        }
+        const int from = *first;
+        const int to = *(end - 1);
+        beginRemoveRows(QModelIndex(), from, to);
+        m_rows.erase(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
+        endRemoveRows();
+        if (m_unplaced >= from && m_unplaced <= to) {
+            m_unplaced = -1;
+        } else if (m_unplaced > to) {
+            m_unplaced -= to - from + 1;
+        }
+        end = first;
+    }
+}
+
 void ListModel::clear()
 {
     beginResetModel();

@@ -45,6 +45,9 @@ public:
     // Appends a sub-text to a row. Does not sort.
     void addSubItem(int row, std::string text);
     void remove(int row);
+    // Removes the rows at these positions (positions before any of them goes; order, repeats
+    // and positions out of range do not matter), one removal signal per run of adjacent rows.
+    void removeRowsAt(std::vector<int> rows);
     void clear();
     // Sorts the whole list with the compare handler (stable).
     void sort();

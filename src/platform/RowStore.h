@@ -2,6 +2,7 @@
 // any position without moving every row after it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -61,6 +62,33 @@ public:
             restart(c);
         }
         return item;
+    }
+
+    // Removes count rows from pos on, chunk by chunk.
+    void erase(std::size_t pos, std::size_t count)
+    {
+        if (count == 0) {
+            return;
+        }
+        const std::size_t first = chunkOf(pos);
+        std::size_t c = first;
+        std::size_t offset = pos - m_starts[c];
+        while (count > 0) {
+            auto& chunk = m_chunks[c];
+            const std::size_t n = std::min(count, chunk.size() - offset);
+            const auto from = chunk.begin() + static_cast<std::ptrdiff_t>(offset);
+            chunk.erase(from, from + static_cast<std::ptrdiff_t>(n));
+            count -= n;
+            m_size -= n;
+            if (chunk.empty() && m_chunks.size() > 1) {
+                m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(c));
+                m_starts.erase(m_starts.begin() + static_cast<std::ptrdiff_t>(c));
+            } else {
+                ++c;
+            }
+            offset = 0;
+        }
+        restart(first == 0 ? 0 : first - 1);
     }
 
     void clear()

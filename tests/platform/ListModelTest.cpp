@@ -1,5 +1,5 @@
 // The list's rows: the three-move add that sorts each row into place, the whole-list sort,
-// the in-order bookkeeping, and a selection that follows its row through re-sorts.
+// the in-order bookkeeping, a selection that follows its row, and removal of many rows at once.
 #include "platform/ListModel.h"
 #include "platform/ListView.h"
 #include "results/CompareText.h"
@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 
 #include <algorithm>
+#include <random>
 
 using namespace tarvel;
 using platform::ListItem;
@@ -174,4 +176,84 @@ TEST(ListModel, SelectionStaysOnItsRowWhenRowsSortInAbove)
     model.setTag(1);
     addRow(model, "13800000000", {"a"}); // a full sort
     EXPECT_EQ(model.caption(view.selectedRow()), "13800000007");
+}
+
+TEST(ListModel, RemoveRowsAtRemovesEachRunInOneStep)
+{
+    platform::ListView view;
+    ListModel& model = *view.items();
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    std::vector<std::string> reference;
+    for (int i = 0; i < 3000; ++i) {
+        reference.push_back(std::to_string(10000 + i));
+        addRow(model, reference.back(), {"p"});
+    }
+    view.selectRow(2500);
+
+    // A long run across many storage chunks, scattered rows, repeats, positions out of range,
+    // in no particular order; the selected row stays.
+    std::vector<int> doomed = {2999, -1, 3000, 7, 7, 8, 9};
+    for (int r = 100; r < 1900; ++r) {
+        doomed.push_back(r);
+    }
+    std::mt19937 random(3);
+    for (int k = 0; k < 200; ++k) {
+        doomed.push_back(static_cast<int>(1900 + random() % 1100));
+    }
+    doomed.erase(std::remove(doomed.begin(), doomed.end(), 2500), doomed.end());
+    std::shuffle(doomed.begin(), doomed.end(), random);
+
+    std::vector<bool> gone(reference.size(), false);
+    for (int r : doomed) {
+        if (r >= 0 && r < static_cast<int>(reference.size())) {
+            gone[static_cast<size_t>(r)] = true;
+        }
+    }
+    std::vector<std::string> expected;
+    int runs = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        if (!gone[i]) {
+            expected.push_back(reference[i]);
+        } else if (i == 0 || !gone[i - 1]) {
+            ++runs;
+        }
+    }
+
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.removeRowsAt(doomed);
+    EXPECT_EQ(captions(model), expected);
+    EXPECT_EQ(removed.count(), runs);
+    EXPECT_EQ(model.caption(view.selectedRow()), "12500");
+    EXPECT_TRUE(model.inOrder());
+
+    // The list is still in order, so new rows go to their place.
+    addRow(model, "10150", {"p"});
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), std::string("10150")), "10150");
+    EXPECT_EQ(captions(model), expected);
+
+    model.removeRowsAt({});
+    EXPECT_EQ(captions(model), expected);
+}
+
+TEST(ListModel, RemoveRowsAtKeepsARowAwaitingItsCaptionPlaceable)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    for (const char* n : {"1", "3", "5", "7"}) {
+        addRow(model, n, {});
+    }
+    // Rows above the appended row go: it must still be placed by its caption.
+    const int appended = model.add();
+    model.removeRowsAt({0, 2});
+    const int placed = model.setCaption(appended - 2, "4");
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"3", "4", "7"}));
+
+    // The appended row itself goes: later rows still sort into place.
+    model.add();
+    model.removeRowsAt({1, model.count() - 1});
+    addRow(model, "5", {});
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"3", "5", "7"}));
 }

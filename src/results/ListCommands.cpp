@@ -1,0 +1,153 @@
+// The list commands. The long ones defer their deletions to one batch per pass of messages:
+// deleting row by row costs the view a relayout each time the current row goes.
+#include "ListCommands.h"
+
+#include "platform/LineMemo.h"
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "platform/Messages.h"
+
+#include <QElapsedTimer>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tarvel::results {
+namespace {
+
+// Decides when a loop lets messages through: after every unit while the message throttle is
+// off (tests see every pass), otherwise once a slice as long as the throttle's has passed.
+class Slice {
+public:
+    Slice() { m_clock.start(); }
+    bool over() const { return !platform::messageThrottle() || m_clock.nsecsElapsed() >= kSliceNs; }
+    void restart() { m_clock.start(); }
+    void yield()
+    {
+        platform::processMessages();
+        m_clock.start();
+    }
+
+private:
+    static constexpr qint64 kSliceNs = 8'000'000;
+    QElapsedTimer m_clock;
+};
+
+// Notices any change to the list's rows signalled after reset().
+class ChangeWatch {
+public:
+    explicit ChangeWatch(platform::ListModel& list)
+    {
+        const auto changed = [this] { m_changed = true; };
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, &m_context, changed);
+        QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &m_context, changed);
+        QObject::connect(&list, &QAbstractItemModel::rowsMoved, &m_context, changed);
+        QObject::connect(&list, &QAbstractItemModel::dataChanged, &m_context, changed);
+        QObject::connect(&list, &QAbstractItemModel::layoutChanged, &m_context, changed);
+        QObject::connect(&list, &QAbstractItemModel::modelReset, &m_context, changed);
+    }
+    void reset() { m_changed = false; }
+    bool changed() const { return m_changed; }
+
+private:
+    QObject m_context; // the connections end with it
+    bool m_changed = false;
+};
+
+// Deletes the rows marked so far; returns how many rows above the loop's position went.
+int removeMarked(platform::ListModel& list, std::vector<int>& marked)
+{
+    const int removed = static_cast<int>(marked.size());
+    if (removed > 0) {
+        list.removeRowsAt(std::move(marked));
+    }
+    marked.clear();
+    return removed;
+}
+
+} // namespace
+
+void sortByColumn(platform::ListModel& list, int column)
+{
+    list.setTag(column);
+    list.sort();
+}
+
+void deleteSelectedRow(platform::ListView& view)
+{
+    const int row = view.selectedRow();
+    if (row >= 0) {
+        view.items()->remove(row);
+    }
+}
+
+void clearLists(platform::ListModel& list, platform::LineMemo& input)
+{
+    list.clear();
+    input.clearLines();
+}
+
+// One pass with the keys seen so far gives the survivors that comparing every pair gives,
+// without the square of the row count. Positions are the list's current ones, so a change
+// during a pass of messages (rows arriving, moving or going) makes the keys seen unreliable:
+// the pass starts again from the top, looking again at the rows it had passed without
+// yielding, so that it still makes progress while rows keep arriving.
+void removeDuplicates(platform::ListModel& list)
+{
+    ChangeWatch watch(list);
+    Slice slice;
+    std::unordered_set<std::string> seen;
+    std::vector<int> marked;
+    std::string key;
+    int i = 0;
+    int lookedAt = 0; // rows before this position were looked at before a restart
+    while (i < list.count()) {
+        duplicateKey(list.item(i), key);
+        if (!seen.insert(key).second) {
+            marked.push_back(i);
+        }
+        ++i;
+        if (i <= lookedAt) {
+            if (i == lookedAt) {
+                slice.restart();
+            }
+            continue;
+        }
+        if (slice.over()) {
+            i -= removeMarked(list, marked);
+            watch.reset();
+            slice.yield();
+            if (watch.changed()) {
+                seen.clear();
+                lookedAt = i;
+                i = 0;
+            }
+        }
+    }
+    removeMarked(list, marked);
+}
+
+void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& readFilter)
+{
+    Slice slice;
+    FilterTexts filter = readFilter();
+    std::vector<int> marked;
+    std::string text;
+    int i = 0;
+    while (i < list.count()) {
+        rowText(list.item(i), text);
+        if (filterDeletes(text, filter)) {
+            marked.push_back(i);
+        }
+        ++i;
+        if (slice.over()) {
+            i -= removeMarked(list, marked);
+            slice.yield();
+            filter = readFilter();
+        }
+    }
+    removeMarked(list, marked);
+}
+
+} // namespace tarvel::results
