@@ -1,0 +1,307 @@
+// The batch pump and the local answer on the real window: Start, ticks of 51 lines, the
+// counters and status texts, the timers, and the prefix table as a real SQLite file.
+#include "support/RecordingDialogs.h"
+
+#include "app/TFMain.h"
+#include "lookup/ThQueryHq.h"
+#include "platform/Connection.h"
+#include "platform/Gbk.h"
+#include "platform/LineMemo.h"
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "platform/Paths.h"
+#include "platform/StatusPanels.h"
+#include "platform/Timer.h"
+#include "platform/TitledPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+using namespace tarvel;
+using platform::gbk::fromUtf8;
+
+namespace {
+
+// A window whose program folder is a temporary folder holding the test's own myid.mdb.
+class BatchPump : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        platform::overrideApplicationFolder(m_dir.path());
+        form = std::make_unique<TFMain>();
+        FMain = form.get();
+        form->show();
+    }
+    void TearDown() override
+    {
+        // Let workers still queued finish against this window before it goes.
+        waitForWorkers();
+        form.reset();
+        platform::overrideApplicationFolder({});
+    }
+
+    void makeDatabase(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_dir.path() + QStringLiteral("/myid.mdb")).constData(), &db),
+                  SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    // Every prefix from 1300000 to 1999999 answers with one record; 1380050 with two.
+    void makeStandardDatabase()
+    {
+        makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
+                     "insert into TMobile values(1300000, 1999999, '广东省', '深圳市', '中国移动');"
+                     "insert into TMobile values(1380050, 1380050, '广东省', '广州市', '中国移动');"
+                     "delete from TMobile where HB = 1300000;"
+                     "insert into TMobile values(1300000, 1389999, '广东省', '深圳市', '中国移动');"
+                     "insert into TMobile values(1391000, 1999999, '广东省', '深圳市', '中国移动');");
+        // 1390000..1390999 is held by no record: keys there miss.
+    }
+
+    void setLines(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& l : lines) {
+            text += l + "\n";
+        }
+        form->Memo1->setLines(text);
+    }
+
+    static void waitForWorkers()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 10000));
+        QCoreApplication::processEvents();
+    }
+
+    int rows() const { return form->LVUsers->items()->count(); }
+
+    std::unique_ptr<TFMain> form;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+std::vector<std::string> numbers(int count, long long first = 13800000000LL)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(std::to_string(first + i * 1000000LL));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
+{
+    makeStandardDatabase();
+    setLines(numbers(120, 13000000000LL));
+    form->Timer2->setEnabled(false);
+    QTest::mouseClick(form->suiButton1, Qt::LeftButton);
+    EXPECT_EQ(form->Memo1->lineCount(), 69);
+    EXPECT_EQ(form->ProcessedCount, 51);
+    EXPECT_TRUE(form->Timer1->enabled());
+    form->Timer1Timer();
+    EXPECT_EQ(form->Memo1->lineCount(), 18);
+    form->Timer1Timer();
+    EXPECT_EQ(form->Memo1->lineCount(), 0);
+    EXPECT_EQ(form->ProcessedCount, 120);
+    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "120");
+    waitForWorkers();
+    EXPECT_EQ(rows(), 120);
+    EXPECT_EQ(form->PendingCount, 0);
+    EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
+    EXPECT_TRUE(form->Timer1->enabled());
+    form->Timer1Timer(); // a tick that finds the list empty switches the pump off
+    EXPECT_FALSE(form->Timer1->enabled());
+}
+
+TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
+{
+    makeStandardDatabase();
+    std::vector<std::string> lines = numbers(60);
+    for (int i = 2; i < 12; ++i) {
+        lines[static_cast<size_t>(i)] = i % 2 == 0 ? "" : "ab";
+    }
+    setLines(lines);
+    const int before = lookup::ThQueryHq::startedCount(0);
+    form->suiButton1Click();
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(0) - before, 41);
+    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "41");
+    EXPECT_EQ(form->Memo1->lineCount(), 9);
+}
+
+TEST_F(BatchPump, StartWithAnEmptyListSwitchesThePumpOnAndItsTickOff)
+{
+    makeStandardDatabase();
+    form->Memo1->clearLines();
+    const int before = lookup::ThQueryHq::startedCount(0);
+    form->suiButton1Click();
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(0), before);
+    EXPECT_TRUE(form->Timer1->enabled());
+    Q_EMIT form->Timer1->timeout();
+    EXPECT_FALSE(form->Timer1->enabled());
+}
+
+TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
+{
+    makeStandardDatabase();
+    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    // One record; two overlapping records; a miss; a key longer than 11 digits.
+    setLines({"13800138000", "13800500000", "13900012345", "1380013800099"});
+    form->suiButton1Click();
+    waitForWorkers();
+    platform::ListModel* list = form->LVUsers->items();
+    ASSERT_EQ(list->count(), 4);
+    // Sorted by number as they arrived; the long key shows whole.
+    EXPECT_EQ(list->caption(0), "13800138000");
+    EXPECT_EQ(list->caption(1), "1380013800099");
+    EXPECT_EQ(list->caption(2), "13800500000");
+    EXPECT_EQ(list->caption(3), "13800500000");
+    EXPECT_EQ(list->item(0).subItems, (std::vector<std::string>{fromUtf8("广东省"), fromUtf8("深圳市"), fromUtf8("中国移动")}));
+    std::vector<std::string> cities = {list->item(2).subItems.at(1), list->item(3).subItems.at(1)};
+    std::sort(cities.begin(), cities.end());
+    std::vector<std::string> expected = {fromUtf8("广州市"), fromUtf8("深圳市")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(cities, expected);
+    // 4 keys dispatched, 4 records answered; the miss went to the web and stays open.
+    EXPECT_EQ(form->PendingCount, 4 - 4);
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(1) - webBefore, 1);
+}
+
+TEST_F(BatchPump, AnAnswerLeavingFewerThanTwoOpenArmsTheSecondTimer)
+{
+    makeStandardDatabase();
+    setLines({"13800138000"});
+    form->suiButton1Click();
+    waitForWorkers();
+    EXPECT_EQ(form->PendingCount, 0);
+    EXPECT_TRUE(form->Timer2->enabled());
+    setLines({"13800138001", "13800138002"});
+    form->Timer2Timer();
+    EXPECT_FALSE(form->Timer2->enabled());
+    EXPECT_EQ(form->Memo1->lineCount(), 0);
+    waitForWorkers();
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(BatchPump, PrefixesTheTableCannotTakeFailSilently)
+{
+    makeStandardDatabase();
+    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    setLines({"13a00138000"}); // a letter in the prefix: the select fails
+    form->suiButton1Click();
+    waitForWorkers();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(form->PendingCount, 1);
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
+
+TEST_F(BatchPump, AFileWithoutTheTableAnswersNothingAndSaysNothing)
+{
+    makeDatabase("create table Other(x integer);");
+    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    setLines({"13800138000", "13900138000"});
+    form->suiButton1Click();
+    waitForWorkers();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(form->PendingCount, 2);
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
+
+TEST_F(BatchPump, AMissingDatabaseShowsItsErrorAndLeavesTheWindowUsable)
+{
+    form->ProcessedCount = 7;
+    setLines({"13800138000"});
+    QTest::mouseClick(form->suiButton1, Qt::LeftButton);
+    ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
+    EXPECT_EQ(testsupport::dialogs().boxes[0].kind, testsupport::RecordedBox::Kind::Exception);
+    EXPECT_NE(testsupport::dialogs().boxes[0].text.find("myid.mdb"), std::string::npos);
+    EXPECT_EQ(form->ProcessedCount, 0);
+    EXPECT_EQ(form->Memo1->lineCount(), 1); // no tick ran
+    EXPECT_FALSE(form->Timer1->enabled());
+    // Once the file is there, Start works.
+    makeStandardDatabase();
+    QTest::mouseClick(form->suiButton1, Qt::LeftButton);
+    waitForWorkers();
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(BatchPump, StartAgainDuringABatchRestartsTheProcessedCountOnly)
+{
+    makeStandardDatabase();
+    setLines({"13900012345", "13900012346"}); // misses: they stay open
+    form->suiButton1Click();
+    waitForWorkers();
+    EXPECT_EQ(form->PendingCount, 2);
+    const unsigned generation = form->ADOConnection1->generation();
+    setLines({"13800138000"});
+    form->suiButton1Click();
+    EXPECT_EQ(form->ProcessedCount, 1);
+    EXPECT_NE(form->ADOConnection1->generation(), generation); // closed and opened again
+    waitForWorkers();
+    EXPECT_EQ(form->PendingCount, 2);
+    EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "2");
+}
+
+TEST_F(BatchPump, WebAnswersAreStoredOnceAndThenAnsweredLocally)
+{
+    makeStandardDatabase();
+    form->suiButton1Click();
+    waitForWorkers();
+    const int before = rows();
+    form->StoreWebResult("13900012345", fromUtf8("江苏-中国电信"));
+    form->StoreWebResult("13900019999", fromUtf8("江苏-another")); // the prefix is known now
+    ASSERT_EQ(rows(), before + 1);
+    platform::ListModel* list = form->LVUsers->items();
+    int row = 0;
+    while (list->caption(row) != "13900012345") {
+        ++row;
+    }
+    EXPECT_EQ(list->item(row).subItems, (std::vector<std::string>{fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
+    form->LookupLocal("13900011111");
+    EXPECT_EQ(rows(), before + 2);
+
+    // No "-": the whole answer is the type; two "-": the type keeps the second one; a quote
+    // is stored like any other character.
+    const struct {
+        const char* key;
+        std::string answer;
+        std::vector<std::string> subs;
+    } cases[] = {
+        {"13900100000", "abc", {"", " ", "abc"}},
+        {"13900200000", "a-b-c", {"a", " ", "b-c"}},
+        {"13900300000", "", {"", " ", ""}},
+        {"13900400000", "O'Brien-x", {"O'Brien", " ", "x"}},
+        {"13900500000", "p-" + std::string(300, 't'), {"p", " ", std::string(255, 't')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        form->StoreWebResult(c.key, c.answer);
+        form->LookupLocal(std::string(c.key).substr(0, 7) + "9999");
+        int found = 0;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->caption(i).compare(0, 7, std::string(c.key).substr(0, 7)) == 0) {
+                EXPECT_EQ(list->item(i).subItems, c.subs);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 2); // the web row and the local answer from the stored range
+    }
+}

@@ -1,0 +1,263 @@
+// The web lookup end to end on the real window: a loopback search server, a real prefix
+// table, the page files in the user's temporary folder.
+#include "support/LoopbackServer.h"
+#include "support/RecordingDialogs.h"
+
+#include "app/TFMain.h"
+#include "lookup/WebLookup.h"
+#include "platform/Gbk.h"
+#include "platform/LineMemo.h"
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "platform/Paths.h"
+#include "platform/Timer.h"
+#include "platform/TitledPanel.h"
+#include "platform/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <thread>
+
+using namespace tarvel;
+using platform::gbk::fromUtf8;
+using testsupport::LoopbackServer;
+
+namespace {
+
+std::string searchPage(const std::string& locationGbk)
+{
+    return "<html><head><title>x</title></head><body>" + fromUtf8("来自") + "ab<b>:1" + locationGbk + "</nobr>" +
+           fromUtf8("号码归属地") + "</body></html>";
+}
+
+class WebLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        platform::overrideApplicationFolder(m_dir.path());
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(m_dir.path() + QStringLiteral("/myid.mdb")).constData(), &db);
+        // Only 1380000..1389999 is known; 139xxxx goes to the web.
+        sqlite3_exec(db,
+                     "create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
+                     "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        form = std::make_unique<TFMain>();
+        FMain = form.get();
+        form->Memo1->clearLines();
+        m_oldSettings = lookup::webLookupSettings();
+    }
+
+    void TearDown() override
+    {
+        waitForWorkers();
+        form.reset();
+        lookup::webLookupSettings() = m_oldSettings;
+        platform::overrideApplicationFolder({});
+        qputenv("TMPDIR", m_oldTmp);
+    }
+
+    void useServer(const LoopbackServer& server) { lookup::webLookupSettings().searchUrl = server.base() + "/web?query="; }
+
+    void run(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& l : lines) {
+            text += l + "\n";
+        }
+        form->Memo1->setLines(text);
+        form->suiButton1Click();
+        waitForWorkers();
+    }
+
+    static void waitForWorkers()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 20000));
+        QCoreApplication::processEvents();
+    }
+
+    QStringList pageFiles() const
+    {
+        return QDir(QString::fromStdString(QFile::encodeName(platform::userTempFolder()).toStdString()))
+            .entryList({QStringLiteral("*.tmp")}, QDir::Files);
+    }
+
+    std::vector<std::vector<std::string>> rows() const
+    {
+        std::vector<std::vector<std::string>> out;
+        const platform::ListModel* list = form->LVUsers->items();
+        for (int i = 0; i < list->count(); ++i) {
+            std::vector<std::string> row{list->caption(i)};
+            row.insert(row.end(), list->item(i).subItems.begin(), list->item(i).subItems.end());
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    std::unique_ptr<TFMain> form;
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_tmp;
+    QByteArray m_oldTmp;
+    lookup::WebLookupSettings m_oldSettings;
+};
+
+} // namespace
+
+TEST_F(WebLookup, AMissIsFetchedShownStoredAndThenAnsweredLocally)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html; charset=gbk");
+    });
+    server.start();
+    useServer(server);
+
+    run({"13900012345"});
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].query, "query=13900012345");
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
+                          {"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
+    EXPECT_EQ(form->PendingCount, 0);
+    EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
+    EXPECT_TRUE(form->Timer2->enabled());
+    EXPECT_TRUE(pageFiles().isEmpty());
+
+    // The same prefix later: answered from the stored range, no second request.
+    run({"13900019999"});
+    EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1], (std::vector<std::string>{"13900019999", fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
+}
+
+TEST_F(WebLookup, TwoKeysWithTheSameMissingPrefixBothGoToTheWebAndOnlyTheFirstIsShown)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html");
+    });
+    server.start();
+    useServer(server);
+    run({"13900012345", "13900012346"});
+    EXPECT_EQ(server.requests().size(), 2u);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(form->PendingCount, 0);
+}
+
+TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
+{
+    const struct {
+        const char* what;
+        std::string body;
+        std::string type;
+        size_t rows;
+    } cases[] = {
+        {"no marker", "<html>nothing here</html>", "text/html", 0},
+        {"empty body", "", "text/html", 0},
+        {"place before source", "0123456789x" + fromUtf8("号码归属地") + searchPage("a-b"), "text/html", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->LVUsers->items()->clear();
+        form->PendingCount = 0;
+        LoopbackServer server;
+        server.get("/web", [&](const httplib::Request&, httplib::Response& res) { res.set_content(c.body, c.type); });
+        server.start();
+        useServer(server);
+        run({"1391" + std::to_string(1000000 + static_cast<int>(&c - cases))});
+        EXPECT_EQ(rows().size(), c.rows);
+        if (c.rows == 1) {
+            EXPECT_EQ(rows()[0][1], "");
+            EXPECT_EQ(rows()[0][3], "");
+        }
+        EXPECT_EQ(form->PendingCount, 0);
+        EXPECT_TRUE(pageFiles().isEmpty());
+    }
+}
+
+TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("query") == "13910000002") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        res.status = req.get_param_value("query") == "13910000001" ? 404 : 200;
+        res.set_content(searchPage("a-b"), "text/html");
+    });
+    server.start();
+    lookup::webLookupSettings().totalTimeoutMs = 500;
+
+    const struct {
+        const char* what;
+        std::string base;
+        const char* key;
+    } cases[] = {
+        {"refused", "http://127.0.0.1:" + std::to_string(testsupport::closedPort()), "13910000000"},
+        {"404", server.base(), "13910000001"},
+        {"time-out", server.base(), "13910000002"},
+    };
+    int expectedFiles = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lookup::webLookupSettings().searchUrl = c.base + "/web?query=";
+        const int before = form->PendingCount;
+        run({c.key});
+        EXPECT_TRUE(rows().empty());
+        EXPECT_EQ(form->PendingCount, before + 1);
+        EXPECT_EQ(pageFiles().size(), ++expectedFiles);
+    }
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
+
+TEST_F(WebLookup, RedirectsAreFollowedAndUtf8PagesGiveTheSameAnswer)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect("/real?query=" + req.get_param_value("query"));
+    });
+    server.get("/real", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><head><meta http-equiv='Content-Type' content='text/html; charset=utf-8'></head>"
+                        "<body>来自ab<b>:1浙江-中国联通</nobr>号码归属地</body></html>",
+                        "text/html");
+    });
+    server.start();
+    useServer(server);
+    run({"13920000000"});
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
+                          {"13920000000", fromUtf8("浙江"), " ", fromUtf8("中国联通")}}));
+}
+
+TEST_F(WebLookup, AnAnswerCutThroughACharacterIsShownAsCutAndStoredWithAQuestionMark)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        // Four bytes of filler instead of five, so the cut starts a byte early, in the
+        // middle of the first character.
+        res.set_content("<body>" + fromUtf8("来自") + "ab<b>:" + fromUtf8("江苏-x") + "</nobr>" + fromUtf8("号码归属地"),
+                        "text/html");
+    });
+    server.start();
+    useServer(server);
+    run({"13930000000"});
+    ASSERT_EQ(rows().size(), 1u);
+    const std::string half = fromUtf8("江").substr(1) + fromUtf8("苏");
+    EXPECT_EQ(rows()[0][1], half);
+    run({"13930009999"}); // the stored range: the broken half came back as '?'
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1][1].back(), fromUtf8("苏").back());
+    EXPECT_NE(rows()[1][1].find('?'), std::string::npos);
+}
