@@ -26,8 +26,7 @@ struct Row {
     std::string type;
 };
 
-const char* const kProvinces[] = {"广东", "北京", "上海", "浙江", "江苏",
-                                  "四川", "湖北", "山东", "河南", "福建"};
+const char* const kProvinces[] = {"广东", "北京", "上海", "浙江", "江苏", "四川", "湖北", "山东", "河南", "福建"};
 const char* const kTypes[] = {"中国移动", "中国联通"};
 
 std::vector<Row> makeRows(int count, std::uint64_t seed)

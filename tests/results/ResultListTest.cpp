@@ -78,14 +78,8 @@ protected:
 
     QPoint rowCentre(int row) const { return form->LVUsers->visualRect(list().index(row, 0)).center(); }
 
-    void clickRow(int row)
-    {
-        QTest::mouseClick(form->LVUsers->viewport(), Qt::LeftButton, {}, rowCentre(row));
-    }
-    void doubleClickRow(int row)
-    {
-        QTest::mouseDClick(form->LVUsers->viewport(), Qt::LeftButton, {}, rowCentre(row));
-    }
+    void clickRow(int row) { QTest::mouseClick(form->LVUsers->viewport(), Qt::LeftButton, {}, rowCentre(row)); }
+    void doubleClickRow(int row) { QTest::mouseDClick(form->LVUsers->viewport(), Qt::LeftButton, {}, rowCentre(row)); }
 
     void filter(const std::string& first, const std::string& second, bool removeMatches)
     {
@@ -126,8 +120,8 @@ TEST_F(ResultList, HeaderClicksSortAscendingAndNeverToggle)
     addRow("13800000004", {"北京", "C", "w"});
 
     // GBK byte order: 北京 (B1 B1) before 广东 (B9 E3) before 上海 (C9 CF).
-    const std::vector<std::string> byProvince = {"13800000002|北京|A|y", "13800000004|北京|C|w",
-                                                 "13800000001|广东|b|x", "13800000003|上海|a|z"};
+    const std::vector<std::string> byProvince = {"13800000002|北京|A|y", "13800000004|北京|C|w", "13800000001|广东|b|x",
+                                                 "13800000003|上海|a|z"};
     clickHeader(1);
     EXPECT_EQ(list().tag(), 1);
     EXPECT_EQ(rows(), byProvince);
@@ -137,12 +131,12 @@ TEST_F(ResultList, HeaderClicksSortAscendingAndNeverToggle)
     // ASCII case folds: "A" and "a" are equal and keep their order, "b" comes before "C".
     clickHeader(2);
     EXPECT_EQ(list().tag(), 2);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"13800000002|北京|A|y", "13800000003|上海|a|z",
-                                                "13800000001|广东|b|x", "13800000004|北京|C|w"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"13800000002|北京|A|y", "13800000003|上海|a|z", "13800000001|广东|b|x",
+                                                "13800000004|北京|C|w"}));
     clickHeader(3);
     EXPECT_EQ(list().tag(), 3);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"13800000004|北京|C|w", "13800000001|广东|b|x",
-                                                "13800000002|北京|A|y", "13800000003|上海|a|z"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"13800000004|北京|C|w", "13800000001|广东|b|x", "13800000002|北京|A|y",
+                                                "13800000003|上海|a|z"}));
 }
 
 TEST_F(ResultList, AfterAClickOnTheNumberHeaderLaterRowsLandInPlace)
@@ -190,9 +184,9 @@ TEST_F(ResultList, RowsArrivingUnderTheProvinceColumnAreInOrderAfterTheNextFullS
     addRow("13800000005", {"北京"});
     const std::vector<std::string> all = rows();
     ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.end()),
-              (std::vector<std::string>{"13800000002|北京", "13800000001|广东", "13800000003|上海",
-                                        "13800000004|浙江"}));
+    EXPECT_EQ(
+        std::vector<std::string>(all.begin() + 1, all.end()),
+        (std::vector<std::string>{"13800000002|北京", "13800000001|广东", "13800000003|上海", "13800000004|浙江"}));
     clickHeader(1);
     EXPECT_EQ(rows(), (std::vector<std::string>{"13800000005|北京", "13800000002|北京", "13800000001|广东",
                                                 "13800000003|上海", "13800000004|浙江"}));
@@ -221,8 +215,7 @@ TEST_F(ResultList, ADoubleClickWithoutASelectionDeletesNothing)
     addRow("13800000007", {"上海"});
     ASSERT_EQ(form->LVUsers->selectedRow(), -1);
     const QRect last = form->LVUsers->visualRect(list().index(1, 0));
-    QTest::mouseDClick(form->LVUsers->viewport(), Qt::LeftButton, {},
-                       QPoint(last.center().x(), last.bottom() + 40));
+    QTest::mouseDClick(form->LVUsers->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 40));
     EXPECT_EQ(list().count(), 2);
 }
 
@@ -273,9 +266,9 @@ TEST_F(ResultList, RemoveDuplicatesKeepsTheUpperRowOfEachNumberAndProvince)
     addRow("13800000003", {"上海", "上海", "电信"});
     addRow("13800000003", {"上海", "上海", "电信"});
     QTest::mouseClick(form->suiButton10, Qt::LeftButton);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"13800000001|广东|深圳|移动", "13800000001|北京|北京|移动",
-                                                "13800000002|abc|x|y", "13800000002|ABC|x|y",
-                                                "13800000003|上海|上海|电信"}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"13800000001|广东|深圳|移动", "13800000001|北京|北京|移动",
+                                        "13800000002|abc|x|y", "13800000002|ABC|x|y", "13800000003|上海|上海|电信"}));
 
     // Once more changes nothing; one row and none stay as they are.
     const std::vector<std::string> once = rows();
