@@ -1,0 +1,103 @@
+// The Word writer: every step an automation call by name; the selection, the table and the
+// current cell stay held until the writer returns, as the steps read them.
+#include "ListView2Doc.h"
+
+#include "FinishingMessage.h"
+#include "ListView2Excel.h"
+#include "platform/Automation.h"
+#include "platform/Dialogs.h"
+#include "platform/Gbk.h"
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "platform/Messages.h"
+
+#include <algorithm>
+
+namespace tarvel::exporting {
+
+using platform::automation::Dispatch;
+using platform::gbk::fromUtf8;
+
+namespace {
+
+// Word's light grey (red, green and blue 224) for the header cells.
+constexpr int kHeaderShading = 14737632;
+
+Dispatch objectOf(const platform::automation::Variant& result)
+{
+    return Dispatch(result.toObject());
+}
+
+} // namespace
+
+void ListView2Doc(platform::ListView& view, const QString& fileName)
+{
+    Dispatch word;
+    try {
+        word = platform::automation::createObject("Word.Application");
+    } catch (...) {
+        platform::dialogs().messageBox(nullptr, fromUtf8("启动 Word 出错, 可能是没有安装Word."), "ListView2Doc",
+                                       platform::MessageIcon::Error);
+        return;
+    }
+    const platform::ListModel& list = *view.items();
+    const ListFont font = listFont(view);
+
+    word.put("Visible", false);
+    word.getObject("Documents").function("Add");
+    Dispatch selection = word.getObject("Selection");
+    selection.getObject("Font").put("Size", font.size);
+    selection.getObject("Font").put("Name", font.name);
+
+    const int rowCount = list.count();
+    const std::vector<ListColumn> columns = listColumns(view);
+    const int columnCount = static_cast<int>(columns.size());
+    {
+        const Dispatch range = selection.getObject("Range");
+        word.getObject("ActiveDocument")
+            .getObject("Tables")
+            .procedure("Add", {range.object(), std::max(rowCount + 1, 2), std::max(columnCount, 1), 1, 0});
+    }
+    Dispatch table = objectOf(
+        objectOf(word.getObject("ActiveDocument").function("Range")).getObject("Tables").function("Item", {1}));
+
+    for (int i = 1; i <= std::max(columnCount, 1); ++i) {
+        const int width = columnWidthOr100(columns, static_cast<size_t>(i - 1));
+        objectOf(table.getObject("Columns").function("Item", {i})).put("PreferredWidthType", 3);
+        objectOf(table.getObject("Columns").function("Item", {i})).put("PreferredWidth", 2 * width);
+    }
+
+    Dispatch cell;
+    for (int i = 1; i <= columnCount; ++i) {
+        cell = objectOf(table.function("Cell", {1, i}));
+        cell.put("Range", columns[static_cast<size_t>(i - 1)].caption);
+        cell.getObject("Shading").put("BackgroundPatternColor", kHeaderShading);
+    }
+    for (int r = 1; r <= rowCount; ++r) {
+        if (r - 1 >= list.count()) {
+            break;
+        }
+        // A copy: messages let through after the row may delete it.
+        const platform::ListItem row = list.item(r - 1);
+        cell = objectOf(table.function("Cell", {r + 1, 1}));
+        cell.put("Range", row.caption);
+        for (size_t k = 1; k <= row.subItems.size(); ++k) {
+            // The table has no column for a sub-text past the list's columns.
+            if (static_cast<int>(k) <= columnCount) {
+                cell = objectOf(table.function("Cell", {r + 1, static_cast<int>(k) + 1}));
+                cell.put("Range", row.subItems[k - 1]);
+            }
+        }
+        platform::processMessages();
+    }
+
+    word.getObject("ActiveDocument").procedure("SaveAs", {platform::gbk::fromUnicode(fileName)});
+    word.getObject("ActiveDocument").procedure("Close");
+    platform::processMessages();
+    word.procedure("Quit");
+    platform::processMessages();
+    word.release();
+    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2Doc", platform::MessageIcon::Information);
+}
+
+} // namespace tarvel::exporting

@@ -1,0 +1,115 @@
+// The Excel writer: every step an automation call by name, each object held only as long as
+// its step needs it; the sheet and the application released before the finishing message.
+#include "ListView2Excel.h"
+
+#include "FinishingMessage.h"
+#include "platform/Automation.h"
+#include "platform/Dialogs.h"
+#include "platform/Gbk.h"
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "platform/Messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvel::exporting {
+
+using platform::automation::Dispatch;
+using platform::gbk::fromUtf8;
+
+std::vector<ListColumn> listColumns(const platform::ListView& view)
+{
+    const platform::ListModel& list = *view.items();
+    std::vector<ListColumn> columns;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        columns.push_back(
+            {platform::gbk::fromUnicode(list.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()),
+             view.columnWidth(column)});
+    }
+    return columns;
+}
+
+ListFont listFont(const platform::ListView& view)
+{
+    // The font the design gives the list: its own if set, else the one it takes from its
+    // window. Qt would otherwise give an item view the platform theme's font instead.
+    const QWidget* declaring = &view;
+    while (declaring && !declaring->testAttribute(Qt::WA_SetFont)) {
+        declaring = declaring->parentWidget();
+    }
+    const QFont font = declaring ? declaring->font() : view.font();
+    int size = font.pointSize();
+    if (size <= 0) {
+        // A font declared in pixels: converted at the screen's pixels per inch.
+        size = static_cast<int>(std::lround(font.pixelSize() * 72.0 / view.logicalDpiY()));
+    }
+    return {size, platform::gbk::fromUnicode(font.family())};
+}
+
+int columnWidthOr100(const std::vector<ListColumn>& columns, size_t i)
+{
+    return i < columns.size() ? columns[i].width : 100;
+}
+
+void ListView2Excel(platform::ListView& view, const QString& fileName)
+{
+    Dispatch excel;
+    try {
+        excel = platform::automation::createObject("Excel.Application");
+    } catch (...) {
+        platform::dialogs().messageBox(nullptr, fromUtf8("启动 Excel 出错, 可能是没有安装Excel."), "ListView2Excel",
+                                       platform::MessageIcon::Error);
+        return;
+    }
+    const platform::ListModel& list = *view.items();
+    const std::vector<ListColumn> columns = listColumns(view);
+    const ListFont font = listFont(view);
+    const int columnCount = static_cast<int>(columns.size());
+
+    excel.put("Visible", true);
+    excel.getObject("Workbooks").function("Add", {1});
+    Dispatch sheet = excel.getObject("ActiveWorkbook").getObject("Sheets", {1});
+    sheet.procedure("Select");
+    sheet.getObject("Cells").procedure("Select");
+    excel.getObject("Selection").getObject("Font").put("Size", font.size);
+    excel.getObject("Selection").getObject("Font").put("Name", font.name);
+    excel.getObject("Selection").getObject("Font").put("FontStyle", fromUtf8("常规"));
+    sheet.getObject("Cells", {1, 1}).procedure("Select");
+
+    for (int i = 1; i <= std::max(columnCount, 1); ++i) {
+        const double width = columnWidthOr100(columns, static_cast<size_t>(i - 1)) / 2.6;
+        excel.getObject("Columns", {i}).put("ColumnWidth", width);
+    }
+    for (int i = 1; i <= columnCount; ++i) {
+        excel.getObject("Rows", {1}).put("RowHeight", 20);
+        sheet.getObject("Cells", {1, i}).put("Value", columns[static_cast<size_t>(i - 1)].caption);
+        const Dispatch interior = sheet.getObject("Cells", {1, i}).getObject("Interior");
+        interior.put("ColorIndex", 15);
+        interior.put("Pattern", 1);
+        interior.put("PatternColorIndex", -4105);
+    }
+
+    const int rowCount = list.count();
+    for (int r = 1; r <= rowCount; ++r) {
+        if (r - 1 >= list.count()) {
+            break;
+        }
+        // A copy: messages let through after the row may delete it.
+        const platform::ListItem row = list.item(r - 1);
+        excel.getObject("Rows", {r + 1}).put("RowHeight", 16);
+        sheet.getObject("Cells", {r + 1, 1}).put("Value", row.caption);
+        for (size_t k = 1; k <= row.subItems.size(); ++k) {
+            sheet.getObject("Cells", {r + 1, static_cast<int>(k) + 1}).put("Value", row.subItems[k - 1]);
+        }
+        platform::processMessages();
+    }
+
+    excel.getObject("ActiveWorkbook").function("SaveAs", {platform::gbk::fromUnicode(fileName)});
+    excel.function("Quit");
+    sheet.release();
+    excel.release();
+    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2Excel", platform::MessageIcon::Information);
+}
+
+} // namespace tarvel::exporting
