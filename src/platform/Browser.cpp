@@ -1,9 +1,11 @@
-// Browser page that can keep quiet, and navigation to addresses or local files.
+// Browser page that can keep quiet, navigation to addresses or local files, and the script
+// that stands in for the body element's scroll property.
 #include "Browser.h"
 
 #include <QFileInfo>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 namespace tarvel::platform {
 
@@ -23,12 +25,33 @@ protected:
     {
         return silent ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
     }
-    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
-                          QString* result) override
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result) override
     {
         return silent ? false : QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
     }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override
+    {
+        return silent ? QStringList() : QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+    }
 };
+
+namespace {
+
+// Chromium ignores the scroll attribute that older engines read, so the body's overflow is
+// hidden as well; the viewport takes its scroll bars from the body's overflow. The script
+// runs in the application's own world, so the page's scripts cannot redefine what it uses.
+const QString kHideScrollBars = QStringLiteral(R"((function () {
+    var d = document;
+    if (!(d instanceof HTMLDocument)) { return false; }
+    var b = d.body;
+    if (!(b instanceof HTMLBodyElement)) { return false; }
+    b.setAttribute('scroll', 'no');
+    b.style.overflow = 'hidden';
+    return true;
+})())");
+
+} // namespace
 
 Browser::Browser(QWidget* parent)
     : QWebEngineView(parent)
@@ -52,6 +75,11 @@ void Browser::navigate(const QString& address)
 {
     const QUrl url = QFileInfo(address).isAbsolute() ? QUrl::fromLocalFile(address) : QUrl(address);
     load(url);
+}
+
+void Browser::hideScrollBars()
+{
+    m_page->runJavaScript(kHideScrollBars, QWebEngineScript::ApplicationWorld);
 }
 
 } // namespace tarvel::platform

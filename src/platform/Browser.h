@@ -1,4 +1,5 @@
-// The embedded browser: a Qt WebEngine view with the operations the system uses.
+// The embedded browser: a Qt WebEngine view with the operations the system uses (quiet mode,
+// navigation, the document-complete event and the body's scroll setting).
 #pragma once
 
 #include <QWebEngineView>
@@ -12,15 +13,21 @@ class Browser : public QWebEngineView {
 public:
     explicit Browser(QWidget* parent = nullptr);
 
-    // A silent browser shows no dialog boxes of its own (script alerts, confirmations).
+    // A silent browser shows no dialog boxes of its own: script alerts, confirmations and
+    // prompts, and file choosers, are answered as if dismissed.
     void setSilent(bool silent);
     bool silent() const;
 
     // Opens an address (or a plain local file path); returns at once.
     void navigate(const QString& address);
 
+    // Turns the scroll bars of the top document off: its body gets scroll="no" and hidden
+    // overflow. A document that is not HTML, or whose body is a frameset, is left alone.
+    // Runs asynchronously; scripts given to the page later run after it.
+    void hideScrollBars();
+
 Q_SIGNALS:
-    // A document has finished loading.
+    // The top document has finished loading (ok is false for a failed load).
     void documentComplete(bool ok);
 
 private:

@@ -1,8 +1,27 @@
-// The forum window's frame.
+// The forum window's controls, its modal showing, the post command and the click on its
+// surface.
 #include "TFBBS.h"
 
+#include "web/PostPage.h"
+#include "web/WebSettings.h"
+
+#include "platform/Browser.h"
+#include "platform/Dialogs.h"
+#include "platform/DockLayout.h"
+#include "platform/Gbk.h"
 #include "platform/Skin.h"
 #include "platform/SkinForm.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QWebEngineSettings>
+
+using namespace tarvel;
+using platform::gbk::fromUtf8;
 
 TFBBS* FBBS = nullptr;
 
@@ -13,15 +32,127 @@ TFBBS::TFBBS(QWidget* parent)
     setWindowTitle(QStringLiteral("bbs"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setGeometry(320, 98, 481, 476);
-    setStyleSheet(tarvel::platform::skin::styleSheet());
-    suiForm1 = new tarvel::platform::SkinForm(this);
+    setStyleSheet(platform::skin::styleSheet());
+    suiForm1 = new platform::SkinForm(this);
     suiForm1->setObjectName(QStringLiteral("suiForm1"));
     suiForm1->setCaption("bbs");
+
+    // Transparent: the frame's surface shows through the strip between its controls.
+    suiImagePanel1 = new QWidget(suiForm1);
+    suiImagePanel1->setObjectName(QStringLiteral("suiImagePanel1"));
+
+    Label1 = new QLabel(QStringLiteral("主题:"), suiImagePanel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(16, 19);
+    Label1->adjustSize();
+
+    suiEdit1 = new QLineEdit(suiImagePanel1);
+    suiEdit1->setObjectName(QStringLiteral("suiEdit1"));
+    suiEdit1->setGeometry(64, 13, 281, 19);
+
+    suiButton4 = new QPushButton(QStringLiteral("发表到论坛"), suiImagePanel1);
+    suiButton4->setObjectName(QStringLiteral("suiButton4"));
+    suiButton4->setGeometry(375, 9, 74, 25);
+
+    CppWebBrowser1 = new platform::Browser(suiForm1);
+    CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
+    // The post page is a local file whose form goes to the forum's address.
+    CppWebBrowser1->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+
+    platform::DockLayout* layout = suiForm1->dockLayout();
+    layout->addWidget(suiImagePanel1, platform::Dock::Top, 41);
+    layout->addWidget(CppWebBrowser1, platform::Dock::Client);
+
+    connect(suiButton4, &QPushButton::clicked, this, &TFBBS::suiButton4Click);
 }
 
 TFBBS::~TFBBS()
 {
+    if (m_modalLoop != nullptr) {
+        m_modalLoop->exit();
+    }
     if (FBBS == this) {
         FBBS = nullptr;
+    }
+}
+
+void TFBBS::setPostedTables(const std::string* postHtml, std::string* lastPostedHtml)
+{
+    m_postHtml = postHtml;
+    m_lastPostedHtml = lastPostedHtml;
+}
+
+void TFBBS::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    QPointer<TFBBS> self(this);
+    loop.exec(QEventLoop::DialogExec);
+    if (self != nullptr) {
+        m_modalLoop = nullptr;
+    }
+}
+
+void TFBBS::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window reports a spontaneous hide; only closing ends the modal showing.
+    if (m_modalLoop != nullptr && !event->spontaneous()) {
+        m_modalLoop->exit();
+    }
+}
+
+void TFBBS::suiButton4Click()
+{
+    const std::string subject = platform::gbk::fromUnicode(suiEdit1->text());
+    if (subject.empty()) {
+        platform::dialogs().showMessage(fromUtf8("主题不能为空!"));
+        return;
+    }
+    if (m_postHtml == nullptr || m_lastPostedHtml == nullptr) {
+        return;
+    }
+    if (*m_postHtml == *m_lastPostedHtml) {
+        platform::dialogs().showMessage(fromUtf8("这个你已经发布过了,请不要重复发布"));
+        CppWebBrowser1->navigate(platform::gbk::toUnicode(web::ForumUrl()));
+        return;
+    }
+    Memo1 = web::postPageLines(subject, *m_postHtml, web::ForumPostUrl());
+    const QString path = web::postPagePath();
+    web::savePostPage(path, web::postPageBytes(Memo1));
+    CppWebBrowser1->navigate(path);
+    *m_lastPostedHtml = *m_postHtml;
+}
+
+void TFBBS::FormClick()
+{
+    suiEdit1->setText(QString());
+}
+
+bool TFBBS::onSurface(const QPoint& pos) const
+{
+    const QWidget* at = childAt(pos);
+    return at == nullptr || at == suiForm1 || at == suiImagePanel1;
+}
+
+void TFBBS::mousePressEvent(QMouseEvent* event)
+{
+    // Presses that no control took arrive here, mapped to the window.
+    m_surfacePressed = event->button() == Qt::LeftButton && onSurface(event->position().toPoint());
+    QWidget::mousePressEvent(event);
+}
+
+void TFBBS::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const bool click = m_surfacePressed && event->button() == Qt::LeftButton && rect().contains(pos) && onSurface(pos);
+    m_surfacePressed = false;
+    QWidget::mouseReleaseEvent(event);
+    if (click) {
+        FormClick();
     }
 }

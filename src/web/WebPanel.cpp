@@ -1,0 +1,17 @@
+// Opening the product page in the web panel.
+#include "WebPanel.h"
+
+#include "WebSettings.h"
+
+#include "platform/Browser.h"
+#include "platform/Gbk.h"
+
+namespace tarvel::web {
+
+void openProductPage(platform::Browser& browser)
+{
+    browser.setSilent(true);
+    browser.navigate(platform::gbk::toUnicode(ProductPageUrl()));
+}
+
+} // namespace tarvel::web

@@ -1,0 +1,29 @@
+// The web addresses, built from the maker's host.
+#include "WebSettings.h"
+
+#include "platform/Maker.h"
+
+namespace tarvel::web {
+
+WebSettings& webSettings()
+{
+    static WebSettings settings{std::string("http://") + platform::maker::kHost, "qrc:/tarvel/web/product.html"};
+    return settings;
+}
+
+std::string ForumUrl()
+{
+    return webSettings().siteBase + "/7788";
+}
+
+std::string ForumPostUrl()
+{
+    return webSettings().siteBase + "/7788/postq.asp";
+}
+
+std::string ProductPageUrl()
+{
+    return webSettings().productPageUrl;
+}
+
+} // namespace tarvel::web
