@@ -82,8 +82,9 @@ void ListView2Doc(platform::ListView& view, const QString& fileName)
         cell = objectOf(table.function("Cell", {r + 1, 1}));
         cell.put("Range", row.caption);
         for (size_t k = 1; k <= row.subItems.size(); ++k) {
-            // The table has no column for a sub-text past the list's columns.
-            if (static_cast<int>(k) <= columnCount) {
+            // A sub-text goes into column k + 1 only where the table has it; a row with as
+            // many sub-texts as the list has columns would otherwise stop the export.
+            if (static_cast<int>(k) + 1 <= std::max(columnCount, 1)) {
                 cell = objectOf(table.function("Cell", {r + 1, static_cast<int>(k) + 1}));
                 cell.put("Range", row.subItems[k - 1]);
             }
