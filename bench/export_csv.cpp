@@ -1,0 +1,77 @@
+// Exporting 100,000 result rows as CSV: building the bytes from the list, and building them
+// and writing the file, as "csv" does between the dialog and the finishing message.
+#include "export/CsvWriter.h"
+#include "export/FileBytes.h"
+#include "platform/Gbk.h"
+#include "platform/ListModel.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <string>
+
+using namespace tarvel;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// Rows as lookups leave them: local answers with Chinese texts, some web answers with the
+// blank city, and now and then a comma to remove.
+void fill(platform::ListModel& model, int rows)
+{
+    using platform::gbk::fromUtf8;
+    model.setHeaders({fromUtf8("手机"), fromUtf8("省"), fromUtf8("市"), fromUtf8("类型")});
+    const std::string provinces[] = {fromUtf8("广东"), fromUtf8("北京"), fromUtf8("浙江"), fromUtf8("四川")};
+    const std::string cities[] = {fromUtf8("深圳"), fromUtf8("北京"), fromUtf8("杭州"), " "};
+    const std::string types[] = {fromUtf8("中国移动 GSM"), fromUtf8("中国联通 130卡"),
+                                 fromUtf8("移动,全球通"), fromUtf8("中国电信 CDMA")};
+    for (int i = 0; i < rows; ++i) {
+        const int row = model.add();
+        model.setCaption(row, std::to_string(13000000000LL + i * 7919LL));
+        model.addSubItem(row, provinces[i % 4]);
+        model.addSubItem(row, cities[(i / 4) % 4]);
+        model.addSubItem(row, types[(i / 16) % 4]);
+    }
+}
+
+void BM_BuildCsv(benchmark::State& state)
+{
+    platform::ListModel model;
+    fill(model, static_cast<int>(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string sink;
+        exporting::buildCsv(model, sink);
+        bytes = sink.size();
+        benchmark::DoNotOptimize(sink.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_BuildCsv)->Arg(kRows)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndWriteCsvFile(benchmark::State& state)
+{
+    platform::ListModel model;
+    fill(model, static_cast<int>(state.range(0)));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("export.csv"));
+    for (auto _ : state) {
+        std::string sink;
+        exporting::buildCsv(model, sink);
+        exporting::writeFileBytes(path, sink);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildAndWriteCsvFile)->Arg(kRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

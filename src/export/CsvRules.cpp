@@ -1,0 +1,71 @@
+// The CSV text rules. A field is quoted with its inner quotes doubled, so that a CSV reader
+// gets back the text as it stands in the list, less its commas.
+#include "CsvRules.h"
+
+#include "platform/Gbk.h"
+#include "platform/ListModel.h"
+#include "platform/Messages.h"
+
+namespace tarvel::exporting {
+
+std::string RemoveText(std::string_view pattern, std::string_view text)
+{
+    std::string working(text);
+    if (pattern.empty()) {
+        return working;
+    }
+    // Searching again from the start finds an occurrence that a deletion joins together.
+    for (size_t at = working.find(pattern); at != std::string::npos; at = working.find(pattern)) {
+        working.erase(at, pattern.size());
+        platform::processMessages();
+    }
+    return working;
+}
+
+std::string AddQuotes(std::string_view text)
+{
+    const std::string converted = platform::gbk::fromUnicode(platform::gbk::toUnicode(text));
+    std::string quoted;
+    quoted.reserve(converted.size() + 2);
+    quoted += '"';
+    for (const char c : converted) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string csvField(std::string_view text)
+{
+    return AddQuotes(RemoveText(",", text));
+}
+
+std::string csvHeaderLine(const std::vector<std::string>& captions)
+{
+    std::string line;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        if (i > 0) {
+            line += ',';
+        }
+        line += captions[i];
+    }
+    return line;
+}
+
+std::string csvDataLine(const platform::ListItem& row)
+{
+    std::string line = csvField(row.caption);
+    line += ',';
+    for (size_t k = 0; k < row.subItems.size(); ++k) {
+        if (k > 0) {
+            line += ',';
+        }
+        line += csvField(row.subItems[k]);
+    }
+    return line;
+}
+
+} // namespace tarvel::exporting

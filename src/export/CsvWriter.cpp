@@ -1,0 +1,58 @@
+// The CSV writer: the list read row by row while messages are let through, the bytes built
+// first and the file written last.
+#include "CsvWriter.h"
+
+#include "CsvRules.h"
+#include "FileBytes.h"
+#include "FinishingMessage.h"
+#include "platform/Dialogs.h"
+#include "platform/Gbk.h"
+#include "platform/ListModel.h"
+#include "platform/ListView.h"
+#include "platform/Messages.h"
+
+#include <vector>
+
+namespace tarvel::exporting {
+namespace {
+
+std::vector<std::string> columnCaptions(const platform::ListModel& list)
+{
+    std::vector<std::string> captions;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        captions.push_back(
+            platform::gbk::fromUnicode(list.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
+    }
+    return captions;
+}
+
+} // namespace
+
+void buildCsv(const platform::ListModel& list, std::string& sink)
+{
+    const int counted = list.count();
+    sink += csvHeaderLine(columnCaptions(list));
+    sink += kCsvLineEnd;
+    for (int position = 0; position < counted; ++position) {
+        if (position >= list.count()) {
+            break;
+        }
+        // A copy: the comma removal lets messages through, and a handler may delete the row.
+        const platform::ListItem row = list.item(position);
+        std::string line = csvDataLine(row);
+        platform::processMessages();
+        sink += line;
+        sink += kCsvLineEnd;
+    }
+}
+
+void ListView2csv(platform::ListView& view, const QString& fileName)
+{
+    std::string bytes;
+    buildCsv(*view.items(), bytes);
+    writeFileBytes(fileName, bytes);
+    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2csv",
+                                   platform::MessageIcon::Information);
+}
+
+} // namespace tarvel::exporting

@@ -1,0 +1,26 @@
+// ListView2csv: the result list as a comma-separated GBK file, built in memory, written in
+// one piece, then announced by the finishing message.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace tarvel::platform {
+class ListModel;
+class ListView;
+} // namespace tarvel::platform
+
+namespace tarvel::exporting {
+
+// Appends the file's bytes to sink: the header line of the column captions, then one line
+// per row at the positions below the row count found at the start, each read when its turn
+// comes. Lets messages through after every row; a position that the list no longer has
+// (rows deleted meanwhile) ends the rows there.
+void buildCsv(const platform::ListModel& list, std::string& sink);
+
+// Builds the file for the list of view, writes it to fileName (created or replaced), then
+// shows the finishing message captioned "ListView2csv" and waits until it is dismissed.
+// Throws platform::Error, before any message, when the file cannot be written.
+void ListView2csv(platform::ListView& view, const QString& fileName);
+
+} // namespace tarvel::exporting

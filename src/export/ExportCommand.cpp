@@ -1,0 +1,40 @@
+// The export commands. The chosen name is kept for the shell's "open": an export started
+// while this one lets messages through reuses the dialog and would change what it holds.
+#include "ExportCommand.h"
+
+#include "CsvWriter.h"
+#include "ListView2Doc.h"
+#include "ListView2Excel.h"
+#include "platform/Dialogs.h"
+#include "platform/SaveDialog.h"
+
+namespace tarvel::exporting {
+
+void runExportCommand(platform::SaveDialog& dialog, platform::ListView& view, const QString& defaultName,
+                      ListWriter writer)
+{
+    dialog.setFileName(defaultName);
+    if (!dialog.execute()) {
+        return;
+    }
+    const QString fileName = dialog.fileName();
+    writer(view, fileName);
+    platform::dialogs().shellOpen(fileName);
+}
+
+void exportCsv(platform::SaveDialog& dialog, platform::ListView& view)
+{
+    runExportCommand(dialog, view, QStringLiteral("客户资料.csv"), &ListView2csv);
+}
+
+void exportExcel(platform::SaveDialog& dialog, platform::ListView& view)
+{
+    runExportCommand(dialog, view, QStringLiteral("客户资料.xls"), &ListView2Excel);
+}
+
+void exportDoc(platform::SaveDialog& dialog, platform::ListView& view)
+{
+    runExportCommand(dialog, view, QStringLiteral("客户资料.doc"), &ListView2Doc);
+}
+
+} // namespace tarvel::exporting
