@@ -7,6 +7,61 @@
 #include <numeric>
 
 namespace tarvel::platform {
+namespace {
+
+// A stable merge sort of row positions that asks for the rows a few steps before the compare
+// handler reads them. Rows lie scattered over the heap, so on a long list a plain sort spends
+// most of its time waiting for memory rather than comparing. Ties keep their order: a row
+// moves before an earlier one only when it compares strictly less.
+template <typename Less, typename Address>
+void stableSortPrefetching(std::vector<int>& order, Less less, Address address)
+{
+    constexpr size_t kRun = 8;   // runs sorted by insertion before merging
+    constexpr size_t kAhead = 8; // rows requested ahead in each run being merged
+    const size_t n = order.size();
+    for (size_t start = 0; start < n; start += kRun) {
+        const size_t end = std::min(n, start + kRun);
+        for (size_t k = end; k < std::min(n, end + kRun); ++k) {
+            __builtin_prefetch(address(order[k]));
+        }
+        for (size_t i = start + 1; i < end; ++i) {
+            const int row = order[i];
+            size_t j = i;
+            for (; j > start && less(row, order[j - 1]); --j) {
+                order[j] = order[j - 1];
+            }
+            order[j] = row;
+        }
+    }
+    std::vector<int> buffer(n);
+    int* from = order.data();
+    int* to = buffer.data();
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t start = 0; start < n; start += 2 * width) {
+            const size_t mid = std::min(n, start + width);
+            const size_t end = std::min(n, start + 2 * width);
+            size_t i = start;
+            size_t j = mid;
+            size_t k = start;
+            while (i < mid && j < end) {
+                if (i + kAhead < mid) {
+                    __builtin_prefetch(address(from[i + kAhead]));
+                }
+                if (j + kAhead < end) {
+                    __builtin_prefetch(address(from[j + kAhead]));
+                }
+                to[k++] = less(from[j], from[i]) ? from[j++] : from[i++];
+            }
+            std::copy(from + j, from + end, std::copy(from + i, from + mid, to + k));
+        }
+        std::swap(from, to);
+    }
+    if (from != order.data()) {
+        std::copy(from, from + n, order.data());
+    }
+}
+
+} // namespace
 
 ListModel::ListModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -167,9 +222,10 @@ std::vector<int> ListModel::sortRows()
     std::vector<RowStore<ListItem>::Ptr> rows = m_rows.release();
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return m_compare(*rows[static_cast<size_t>(a)], *rows[static_cast<size_t>(b)]) < 0;
-    });
+    stableSortPrefetching(
+        order,
+        [&](int a, int b) { return m_compare(*rows[static_cast<size_t>(a)], *rows[static_cast<size_t>(b)]) < 0; },
+        [&](int a) { return rows[static_cast<size_t>(a)].get(); });
     std::vector<RowStore<ListItem>::Ptr> sorted;
     sorted.reserve(rows.size());
     std::vector<int> newPosition(rows.size());

@@ -119,6 +119,35 @@ TEST(ListModel, ColumnSortAndRowsWithoutSubTextsYet)
     EXPECT_EQ(captions(model), (std::vector<std::string>{"13000000000", "13800000002", "13800000001"}));
 }
 
+// The whole-list sort against std::stable_sort: many ties, and lengths around the sort's runs.
+TEST(ListModel, SortIsStableAtEveryLength)
+{
+    std::mt19937 random(9);
+    for (const int length : {0, 1, 2, 7, 8, 9, 17, 1000, 4099}) {
+        SCOPED_TRACE(length);
+        ListModel model;
+        model.setHeaders({"a", "b", "c", "d"});
+        installCompare(model);
+        for (int i = 0; i < length; ++i) {
+            addRow(model, std::to_string(100000 + random() % 900000) + "-" + std::to_string(i),
+                   {std::string(1, static_cast<char>('a' + random() % 5))});
+        }
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (int i = 0; i < model.count(); ++i) {
+            expected.emplace_back(model.item(i).subItems.at(0), model.caption(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& x, const auto& y) { return results::compareText(x.first, y.first) < 0; });
+        model.setTag(1);
+        model.sort();
+        std::vector<std::string> sorted;
+        for (const auto& e : expected) {
+            sorted.push_back(e.second);
+        }
+        EXPECT_EQ(captions(model), sorted);
+    }
+}
+
 TEST(ListModel, OnlyAChangedCaptionSorts)
 {
     ListModel model;
