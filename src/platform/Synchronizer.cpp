@@ -37,6 +37,9 @@ public:
     ~StepEvent() override
     {
         std::lock_guard lock(m_owner->m_mutex);
+        if (!m_pending->started) {
+            --m_owner->m_queued;
+        }
         if (!m_pending->done) {
             m_pending->done = true;
             m_owner->m_cv.notify_all();
@@ -92,6 +95,7 @@ bool Synchronizer::synchronize(const std::function<void()>& step)
     }
     auto pending = std::make_shared<Pending>();
     pending->step = step;
+    ++m_queued;
     QCoreApplication::postEvent(this, new StepEvent(this, pending));
     m_cv.wait(lock, [&] { return pending->done || (m_closed && !pending->started); });
     if (!pending->ran) {
@@ -116,6 +120,7 @@ void Synchronizer::customEvent(QEvent* event)
             return;
         }
         pending->started = true;
+        --m_queued;
         ++m_depth;
     }
     std::exception_ptr error;
@@ -144,6 +149,12 @@ bool Synchronizer::isShutDown() const
 {
     std::lock_guard lock(m_mutex);
     return m_closed;
+}
+
+int Synchronizer::queued() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queued;
 }
 
 int Synchronizer::depth() const

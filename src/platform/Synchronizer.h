@@ -32,6 +32,8 @@ public:
 
     // Depth of steps running on the GUI thread (steps nest when one processes messages).
     int depth() const;
+    // Steps handed over and not yet begun.
+    int queued() const;
 
 protected:
     void customEvent(QEvent* event) override;
@@ -43,6 +45,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     int m_depth = 0;
+    int m_queued = 0;
     bool m_closed = false;
 };
 

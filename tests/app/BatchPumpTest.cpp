@@ -2,7 +2,10 @@
 // counters and status texts, the timers, and the prefix table as a real SQLite file.
 #include "support/RecordingDialogs.h"
 
+#include "support/LoopbackServer.h"
+
 #include "app/TFMain.h"
+#include "lookup/WebLookup.h"
 #include "lookup/ThQueryHq.h"
 #include "platform/Connection.h"
 #include "platform/Gbk.h"
@@ -37,6 +40,11 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         platform::overrideApplicationFolder(m_dir.path());
+        // Misses go to a loopback port where nothing listens: their fetches fail at once and
+        // leave the keys open, so no answer arms the second timer.
+        m_oldSettings = lookup::webLookupSettings();
+        lookup::webLookupSettings().searchUrl =
+            "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
         form = std::make_unique<TFMain>();
         FMain = form.get();
         form->show();
@@ -47,6 +55,7 @@ protected:
         waitForWorkers();
         form.reset();
         platform::overrideApplicationFolder({});
+        lookup::webLookupSettings() = m_oldSettings;
     }
 
     void makeDatabase(const std::string& sql)
@@ -91,8 +100,12 @@ protected:
 
     std::unique_ptr<TFMain> form;
 
+    // A table that holds no prefix: every key misses.
+    void makeEmptyDatabase() { makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"); }
+
 private:
     QTemporaryDir m_dir;
+    lookup::WebLookupSettings m_oldSettings;
 };
 
 std::vector<std::string> numbers(int count, long long first = 13800000000LL)
@@ -108,9 +121,12 @@ std::vector<std::string> numbers(int count, long long first = 13800000000LL)
 
 TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
 {
-    makeStandardDatabase();
+    // Every key misses and its fetch fails, so every key stays open and only the ticks
+    // called here take lines.
+    makeEmptyDatabase();
     setLines(numbers(120, 13000000000LL));
-    form->Timer2->setEnabled(false);
+    const int localBefore = lookup::ThQueryHq::startedCount(0);
+    const int webBefore = lookup::ThQueryHq::startedCount(1);
     QTest::mouseClick(form->suiButton1, Qt::LeftButton);
     EXPECT_EQ(form->Memo1->lineCount(), 69);
     EXPECT_EQ(form->ProcessedCount, 51);
@@ -122,17 +138,30 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     EXPECT_EQ(form->ProcessedCount, 120);
     EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "120");
     waitForWorkers();
-    EXPECT_EQ(rows(), 120);
-    EXPECT_EQ(form->PendingCount, 0);
-    EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(0) - localBefore, 120);
+    EXPECT_EQ(lookup::ThQueryHq::startedCount(1) - webBefore, 120);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(form->PendingCount, 120);
+    EXPECT_FALSE(form->Timer2->enabled());
     EXPECT_TRUE(form->Timer1->enabled());
     form->Timer1Timer(); // a tick that finds the list empty switches the pump off
     EXPECT_FALSE(form->Timer1->enabled());
 }
 
-TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
+TEST_F(BatchPump, AllAnsweredKeysGiveTheirRowsAndCloseTheCount)
 {
     makeStandardDatabase();
+    setLines(numbers(40, 13000000000LL));
+    form->suiButton1Click();
+    waitForWorkers();
+    EXPECT_EQ(rows(), 40);
+    EXPECT_EQ(form->PendingCount, 0);
+    EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
+}
+
+TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
+{
+    makeEmptyDatabase();
     std::vector<std::string> lines = numbers(60);
     for (int i = 2; i < 12; ++i) {
         lines[static_cast<size_t>(i)] = i % 2 == 0 ? "" : "ab";

@@ -150,9 +150,16 @@ TEST_F(WebLookup, TwoKeysWithTheSameMissingPrefixBothGoToTheWebAndOnlyTheFirstIs
     });
     server.start();
     useServer(server);
-    run({"13900012345", "13900012346"});
+    run({}); // opens the prefix table
+    // Both local steps run before either web answer is in, as when the two keys are
+    // dispatched close together: both miss and both go to the web.
+    form->PendingCount = 2;
+    form->LookupLocal("13900012345");
+    form->LookupLocal("13900012346");
+    waitForWorkers();
     EXPECT_EQ(server.requests().size(), 2u);
     ASSERT_EQ(rows().size(), 1u);
+    EXPECT_TRUE(rows()[0][0] == "13900012345" || rows()[0][0] == "13900012346");
     EXPECT_EQ(form->PendingCount, 0);
 }
 

@@ -61,6 +61,17 @@ bool spinUntil(const std::function<bool()>& pred, int ms = 5000)
     return pred();
 }
 
+// Waits without processing events, so nothing queued can run meanwhile.
+bool waitWithoutEvents(const std::function<bool()>& pred, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) {
+        QThread::msleep(1);
+    }
+    return pred();
+}
+
 } // namespace
 
 TEST(Synchronizer, RunsTheStepOnTheGuiThreadAndDeletesTheWorker)
@@ -123,9 +134,9 @@ TEST(Synchronizer, StepsQueuedEarlierMayRunNestedInsideARunningStep)
     auto* b = new StepWorker(&sync, [&] { order.push_back("b"); });
     a->resume();
     // Both workers post while the GUI thread is busy elsewhere.
-    QThread::msleep(100);
+    ASSERT_TRUE(waitWithoutEvents([&] { return sync.queued() == 1; }));
     b->resume();
-    QThread::msleep(100);
+    ASSERT_TRUE(waitWithoutEvents([&] { return sync.queued() == 2; }));
     ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (std::vector<std::string>{"a begins", "b", "a ends"}));
 }
@@ -139,7 +150,8 @@ TEST(Synchronizer, ShutdownReleasesWaitingWorkersWithoutRunningTheirSteps)
     std::atomic<int> result{-2};
     QObject::connect(worker, &QThread::finished, [&] { result = worker->result.load(); });
     worker->resume();
-    QThread::msleep(100); // the step is queued, the GUI thread has not run it
+    // The step is queued; the GUI thread has not run it.
+    ASSERT_TRUE(waitWithoutEvents([&] { return sync.queued() == 1; }));
     sync.shutdown();
     ASSERT_TRUE(spinUntil([&] { return alive.isNull(); }));
     EXPECT_FALSE(ran);
