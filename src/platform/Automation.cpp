@@ -135,6 +135,21 @@ void Object::badArguments(const std::string& member) const
     throw Error(gbk::fromUtf8("调用 ") + typeName() + "." + member + gbk::fromUtf8(" 的参数无效."));
 }
 
+const Variant& Object::single(const std::string& member, const Arguments& args) const
+{
+    if (args.size() != 1) {
+        badArguments(member);
+    }
+    return args[0];
+}
+
+void Object::expectNone(const std::string& member, const Arguments& args) const
+{
+    if (!args.empty()) {
+        badArguments(member);
+    }
+}
+
 std::string Call::describe() const
 {
     std::string text = kind == InvokeKind::PropertyGet ? "get " : kind == InvokeKind::PropertyPut ? "put " : "call ";

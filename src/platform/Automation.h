@@ -87,6 +87,10 @@ protected:
     [[noreturn]] void unknownMember(const std::string& member) const;
     // The error for a member called with arguments it cannot take.
     [[noreturn]] void badArguments(const std::string& member) const;
+    // The single argument of a put, or of a method taking one.
+    const Variant& single(const std::string& member, const Arguments& args) const;
+    // A call that takes no arguments.
+    void expectNone(const std::string& member, const Arguments& args) const;
 };
 
 // One call as the recorder sees it: the member, how it was invoked, its arguments (for a

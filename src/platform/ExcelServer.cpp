@@ -112,20 +112,6 @@ public:
 protected:
     virtual Variant call(const std::string& member, InvokeKind kind, const Arguments& args) = 0;
 
-    // The single argument of a put, or of a method taking one.
-    const Variant& single(const std::string& member, const Arguments& args) const
-    {
-        if (args.size() != 1) {
-            badArguments(member);
-        }
-        return args[0];
-    }
-    void expectNone(const std::string& member, const Arguments& args) const
-    {
-        if (!args.empty()) {
-            badArguments(member);
-        }
-    }
 
     std::shared_ptr<Model> m_model;
 };

@@ -55,19 +55,6 @@ public:
 protected:
     virtual Variant call(const std::string& member, InvokeKind kind, const Arguments& args) = 0;
 
-    const Variant& single(const std::string& member, const Arguments& args) const
-    {
-        if (args.size() != 1) {
-            badArguments(member);
-        }
-        return args[0];
-    }
-    void expectNone(const std::string& member, const Arguments& args) const
-    {
-        if (!args.empty()) {
-            badArguments(member);
-        }
-    }
     WordDocumentModel& content() const { return m_document->content; }
     WordDocumentModel::Table& table(size_t index) const { return content().tables.at(index); }
 
