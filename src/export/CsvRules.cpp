@@ -3,7 +3,6 @@
 #include "CsvRules.h"
 
 #include "platform/Gbk.h"
-#include "platform/ListModel.h"
 #include "platform/Messages.h"
 
 namespace tarvel::exporting {
@@ -22,9 +21,25 @@ std::string RemoveText(std::string_view pattern, std::string_view text)
     return working;
 }
 
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string AddQuotes(std::string_view text)
 {
-    const std::string converted = platform::gbk::fromUnicode(platform::gbk::toUnicode(text));
+    // ASCII comes back from the round trip unchanged; skipping it keeps long exports fast.
+    const std::string converted =
+        isAscii(text) ? std::string(text) : platform::gbk::fromUnicode(platform::gbk::toUnicode(text));
     std::string quoted;
     quoted.reserve(converted.size() + 2);
     quoted += '"';
@@ -55,15 +70,15 @@ std::string csvHeaderLine(const std::vector<std::string>& captions)
     return line;
 }
 
-std::string csvDataLine(const platform::ListItem& row)
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems)
 {
-    std::string line = csvField(row.caption);
+    std::string line = csvField(caption);
     line += ',';
-    for (size_t k = 0; k < row.subItems.size(); ++k) {
+    for (size_t k = 0; k < subItems.size(); ++k) {
         if (k > 0) {
             line += ',';
         }
-        line += csvField(row.subItems[k]);
+        line += csvField(subItems[k]);
     }
     return line;
 }

@@ -6,10 +6,6 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvel::platform {
-struct ListItem;
-}
-
 namespace tarvel::exporting {
 
 // The text with every occurrence of pattern deleted; lets messages through after each one.
@@ -26,9 +22,9 @@ std::string csvField(std::string_view text);
 // The captions joined by commas, as they are: no quotes, nothing removed.
 std::string csvHeaderLine(const std::vector<std::string>& captions);
 
-// The row's caption and its sub-texts as fields joined by commas; a row without sub-texts
+// A row's caption and its sub-texts as fields joined by commas; a row without sub-texts
 // keeps the comma after its caption.
-std::string csvDataLine(const platform::ListItem& row);
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems);
 
 // Line end of every line, the last one included.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";

@@ -39,7 +39,7 @@ void buildCsv(const platform::ListModel& list, std::string& sink)
         }
         // A copy: the comma removal lets messages through, and a handler may delete the row.
         const platform::ListItem row = list.item(position);
-        std::string line = csvDataLine(row);
+        std::string line = csvDataLine(row.caption, row.subItems);
         platform::processMessages();
         sink += line;
         sink += kCsvLineEnd;

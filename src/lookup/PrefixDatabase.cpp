@@ -59,7 +59,7 @@ void openPrefixQuery(platform::Query& query, platform::Connection& connection, c
     }
     if (hasRangeIndex(connection)) {
         query.open("select TMobile.* from TMobile_index join TMobile on TMobile.rowid = TMobile_index.id "
-                   "where TMobile_index.lo <= ?1 and TMobile_index.hi >= ?1",
+                   "where TMobile_index.lo <= ?1 and TMobile_index.hi >= ?1 order by TMobile.rowid",
                    {number});
     } else {
         query.open("select * from TMobile where ?1>=HB and ?1<=HE", {number});

@@ -12,7 +12,7 @@ class Query;
 namespace tarvel::lookup {
 
 // Opens query on every record of TMobile whose range HB..HE holds prefix, compared as
-// numbers. A prefix that is not 7 ASCII digits fails as a statement the database rejects.
+// numbers, in the order the records were stored. A prefix that is not 7 ASCII digits fails as a statement the database rejects.
 // Throws platform::Error on any failure.
 void openPrefixQuery(platform::Query& query, platform::Connection& connection, const std::string& prefix);
 

@@ -2,22 +2,9 @@
 #include "ThQueryHq.h"
 
 #include "LookupSteps.h"
-#include "WebLookup.h"
-
-#include "platform/Error.h"
-#include "platform/Gbk.h"
-#include "platform/Http.h"
-#include "platform/Messages.h"
-#include "platform/Paths.h"
-
-#include <QFile>
-#include <QTime>
+#include "WebFetch.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace tarvel::lookup {
 namespace {
@@ -73,89 +60,22 @@ void ThQueryHq::execute()
     }
 }
 
-namespace {
-
-// The page file, created or emptied without following a symbolic link.
-class PageFile {
-public:
-    explicit PageFile(const std::string& path)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 || (m_file = ::fdopen(fd, "wb")) == nullptr) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            throw platform::Error("Cannot create the page file " + path);
-        }
-    }
-    ~PageFile() { close(); }
-    PageFile(const PageFile&) = delete;
-    PageFile& operator=(const PageFile&) = delete;
-
-    std::FILE* get() const { return m_file; }
-    void close()
-    {
-        if (m_file != nullptr) {
-            const bool failed = std::fclose(m_file) != 0;
-            m_file = nullptr;
-            if (failed) {
-                throw platform::Error("Cannot write the page file");
-            }
-        }
-    }
-
-private:
-    std::FILE* m_file = nullptr;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw platform::Error("Cannot read the page file " + path);
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
-
 void ThQueryHq::FetchFromWeb()
 {
-    const WebLookupSettings& settings = webLookupSettings();
-    const QTime now = QTime::currentTime();
-    const std::string folder = QFile::encodeName(platform::userTempFolder()).toStdString();
-    const std::string pagePath = pageFileName(folder, Number, now.second(), now.msec());
-
-    auto http = std::make_unique<platform::HttpClient>();
-    std::string contentType;
-    try {
-        PageFile page(pagePath);
-        http->setFollowRedirects(true);
-        http->setTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
-        http->get(searchAddress(settings.searchUrl, Number), page.get());
-        contentType = http->contentType();
-        page.close();
-        platform::processMessages();
-    } catch (...) {
+    const PageFetch fetch = fetchPage(Number);
+    if (!fetch.fetched) {
         // A failed fetch ends the step: the key stays open and the page file stays.
         return;
     }
-    http.reset();
-
-    try {
-        const std::optional<std::string> answer = cutAnswer(pageText(readFile(pagePath), contentType));
-        if (answer) {
-            if (LookupSteps* steps = mainSteps()) {
-                steps->StoreWebResult(Number, *answer);
-            }
+    if (fetch.answer) {
+        if (LookupSteps* steps = mainSteps()) {
+            steps->StoreWebResult(Number, *fetch.answer);
         }
-    } catch (...) {
-        // An unreadable page answers nothing.
     }
     if (LookupSteps* steps = mainSteps()) {
         steps->webLookupEnded();
     }
-    std::remove(pagePath.c_str());
+    std::remove(fetch.pagePath.c_str());
 }
 
 } // namespace tarvel::lookup

@@ -122,4 +122,13 @@ std::optional<std::string> cutAnswer(const std::string& text)
     return v.substr(5, p3 - 7);
 }
 
+WebAnswer splitWebAnswer(const std::string& answer)
+{
+    const size_t dash = answer.find('-');
+    if (dash == std::string::npos) {
+        return WebAnswer{std::string(), std::string(1, ' '), answer.substr(0, 255)};
+    }
+    return WebAnswer{answer.substr(0, dash), std::string(1, ' '), answer.substr(dash + 1, 255)};
+}
+
 } // namespace tarvel::lookup

@@ -32,4 +32,13 @@ std::string pageText(const std::string& bytes, const std::string& contentType);
 // The location cut out of the page text; nothing when the markers are missing or too early.
 std::optional<std::string> cutAnswer(const std::string& text);
 
+// A web answer as it is shown and stored: the province before the first "-", the type after
+// it (at most 255 bytes; the whole answer when there is no "-"), and a city of one blank.
+struct WebAnswer {
+    std::string sec;
+    std::string city;
+    std::string type;
+};
+WebAnswer splitWebAnswer(const std::string& answer);
+
 } // namespace tarvel::lookup

@@ -64,13 +64,17 @@ void Connection::open()
     if (m_db != nullptr) {
         return;
     }
-    const std::string source = property(m_connectionString, "Data Source");
-    if (source.empty()) {
-        throw Error("The connection string names no Data Source");
+    std::string path = m_databaseFile;
+    if (path.empty()) {
+        const std::string source = property(m_connectionString, "Data Source");
+        if (source.empty()) {
+            throw Error("The connection string names no Data Source");
+        }
+        path = gbk::toUtf8(source);
     }
-    const std::string path = gbk::toUtf8(source);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

@@ -18,6 +18,11 @@ public:
     // GBK text of the form "Key=Value;Key=Value"; only Data Source is used.
     void setConnectionString(const std::string& text);
     const std::string& connectionString() const { return m_connectionString; }
+    // A database file named directly by its path as the system spells it, for the command-line
+    // tools; when set it takes the place of the connection string's Data Source.
+    void setDatabaseFile(const std::string& path) { m_databaseFile = path; }
+    // Opens the file for reading only (a tool that only looks up needs no write access).
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // Opens the file named by Data Source; throws Error when it cannot.
     void open();
@@ -39,6 +44,8 @@ public:
 
 private:
     std::string m_connectionString;
+    std::string m_databaseFile;
+    bool m_readOnly = false;
     sqlite3* m_db = nullptr;
     unsigned m_generation = 0;
 };

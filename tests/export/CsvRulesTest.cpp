@@ -73,7 +73,7 @@ TEST(CsvRules, DataLineHasTheCaptionAndEverySubTextAsFields)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(exporting::csvDataLine(c.row), c.expected);
+        EXPECT_EQ(exporting::csvDataLine(c.row.caption, c.row.subItems), c.expected);
     }
 }
 
