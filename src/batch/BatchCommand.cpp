@@ -239,7 +239,9 @@ int run(const Call& call)
         printSummary(lookup.counts(), call.web);
     }
     if (lookup.counts().notStored > 0) {
-        printLine(groupedNumber(lookup.counts().notStored) + " web answers not stored: " + lookup.storeFailure());
+        const std::uint64_t notStored = lookup.counts().notStored;
+        printLine(call.database + ": could not store " + groupedNumber(notStored) +
+                  (notStored == 1 ? " web answer: " : " web answers: ") + lookup.storeFailure());
         return platform::kExitDatabase;
     }
     return platform::kExitOk;

@@ -58,8 +58,11 @@ void openPrefixQuery(platform::Query& query, platform::Connection& connection, c
         throw platform::Error("Not a number prefix: " + prefix);
     }
     if (hasRangeIndex(connection)) {
+        // The index holds the bounds as whole numbers; the table's own bounds decide, so a
+        // file answers alike with and without its index.
         query.open("select TMobile.* from TMobile_index join TMobile on TMobile.rowid = TMobile_index.id "
-                   "where TMobile_index.lo <= ?1 and TMobile_index.hi >= ?1 order by TMobile.rowid",
+                   "where TMobile_index.lo <= ?1 and TMobile_index.hi >= ?1 and ?1 >= TMobile.HB and ?1 <= TMobile.HE "
+                   "order by TMobile.rowid",
                    {number});
     } else {
         query.open("select * from TMobile where ?1>=HB and ?1<=HE", {number});
