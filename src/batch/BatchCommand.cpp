@@ -47,15 +47,6 @@ std::string local(const QString& text)
     return QFile::encodeName(text).toStdString();
 }
 
-std::string groupedNumber(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 // Feeds the extracted numbers to the lookup, and the scan position to the bar.
 class ExtractToLookup : public import::ScanListener {
 public:

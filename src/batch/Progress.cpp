@@ -16,6 +16,15 @@ constexpr auto kFirstDraw = std::chrono::milliseconds(500);
 
 } // namespace
 
+std::string groupedNumber(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
+}
+
 Progress::Progress(bool enabled, std::uint64_t totalBytes)
     : m_enabled(enabled)
     , m_totalBytes(totalBytes)
@@ -48,10 +57,10 @@ void Progress::maybeDraw(std::uint64_t bytesDone, std::uint64_t keys)
         const int filled = static_cast<int>(done * kWidth);
         const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                                 std::string(static_cast<std::size_t>(kWidth - filled), '.');
-        std::fprintf(stderr, "\r[%s] %3d%%  %llu numbers", bar.c_str(), static_cast<int>(done * 100),
-                     static_cast<unsigned long long>(keys));
+        std::fprintf(stderr, "\r[%s] %3d%%  %s numbers", bar.c_str(), static_cast<int>(done * 100),
+                     groupedNumber(keys).c_str());
     } else {
-        std::fprintf(stderr, "\r%llu numbers", static_cast<unsigned long long>(keys));
+        std::fprintf(stderr, "\r%s numbers", groupedNumber(keys).c_str());
     }
     std::fflush(stderr);
 }

@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace tarvel::batch {
+
+// A count with its thousands set apart: "1,000,000".
+std::string groupedNumber(std::uint64_t value);
 
 class Progress {
 public:
