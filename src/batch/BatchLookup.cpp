@@ -19,16 +19,6 @@
 namespace tarvel::batch {
 namespace {
 
-bool isAscii(std::string_view text)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether the CSV field rule leaves the text as it is between its quotes.
 bool isPlainField(std::string_view text)
 {
@@ -111,7 +101,8 @@ void BatchLookup::appendKeyField(const std::string& key)
 void BatchLookup::lookupLine(std::string_view line)
 {
     ++m_counts.lines;
-    const std::string text = m_options.utf8 && !isAscii(line) ? platform::gbk::fromUtf8(line) : std::string(line);
+    const std::string text =
+        m_options.utf8 && !platform::gbk::isAscii(line) ? platform::gbk::fromUtf8(line) : std::string(line);
     const std::string key = lookup::NormalizeNumber(text);
     if (key.empty()) {
         ++m_counts.skipped;

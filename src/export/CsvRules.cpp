@@ -21,25 +21,11 @@ std::string RemoveText(std::string_view pattern, std::string_view text)
     return working;
 }
 
-namespace {
-
-bool isAscii(std::string_view text)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 std::string AddQuotes(std::string_view text)
 {
     // ASCII comes back from the round trip unchanged; skipping it keeps long exports fast.
     const std::string converted =
-        isAscii(text) ? std::string(text) : platform::gbk::fromUnicode(platform::gbk::toUnicode(text));
+        platform::gbk::isAscii(text) ? std::string(text) : platform::gbk::fromUnicode(platform::gbk::toUnicode(text));
     std::string quoted;
     quoted.reserve(converted.size() + 2);
     quoted += '"';

@@ -27,16 +27,6 @@ private:
     iconv_t m_cd;
 };
 
-bool isAscii(std::string_view text)
-{
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Length of the broken or unconvertible UTF-8 sequence that starts at in[0]: its lead byte
 // and the continuation bytes that follow it, so that it becomes exactly one '?'.
 size_t utf8SequenceLength(const char* in, size_t left)
@@ -108,6 +98,16 @@ iconv_t gbkToUtf8()
 }
 
 } // namespace
+
+bool isAscii(std::string_view text)
+{
+    for (const unsigned char c : text) {
+        if (c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string fromUtf8(std::string_view utf8)
 {

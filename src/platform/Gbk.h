@@ -13,6 +13,8 @@ std::string fromUnicode(const QString& text);
 QString toUnicode(std::string_view gbk);
 
 std::string fromUtf8(std::string_view utf8);
+// Whether every byte is below 0x80: such a text is the same in GBK, UTF-8 and Latin-1.
+bool isAscii(std::string_view text);
 std::string toUtf8(std::string_view gbk);
 
 } // namespace tarvel::platform::gbk
