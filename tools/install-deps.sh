@@ -10,6 +10,7 @@ packages=(
   python3 python3-phonenumbers python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-wqy-microhei
+  clang libclang-rt-14-dev
 )
 
 missing=()
