@@ -41,16 +41,16 @@ long long count(const std::vector<Span>& spans)
     return n;
 }
 
-std::string withSeparators(long long n)
+} // namespace
+
+std::string groupedDigits(long long n)
 {
     std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    for (int at = static_cast<int>(digits.size()) - 3; at > (n < 0 ? 1 : 0); at -= 3) {
         digits.insert(static_cast<std::size_t>(at), ",");
     }
     return digits;
 }
-
-} // namespace
 
 PrefixStats computeStats(const std::vector<TableRecord>& records, const TextPool& texts)
 {
@@ -89,22 +89,22 @@ PrefixStats computeStats(const std::vector<TableRecord>& records, const TextPool
 
 std::string formatStats(const PrefixStats& stats, const std::string& dbName)
 {
-    std::string out = dbName + ": " + withSeparators(stats.records) + " records hold " +
-                      withSeparators(stats.prefixes) + " of the 700,000 prefixes from 1300000 to 1999999";
+    std::string out = dbName + ": " + groupedDigits(stats.records) + " records hold " + groupedDigits(stats.prefixes) +
+                      " of the 700,000 prefixes from 1300000 to 1999999";
     if (stats.outside > 0) {
-        out += " (and " + withSeparators(stats.outside) + " outside them)";
+        out += " (and " + groupedDigits(stats.outside) + " outside them)";
     }
     out += "\n\nblock  prefixes  covered\n";
     char line[64];
     for (int block = kFirstBlock; block <= kLastBlock; ++block) {
         const long long held = stats.blocks[static_cast<std::size_t>(block - kFirstBlock)];
-        std::snprintf(line, sizeof line, "%d    %8s  %6.1f%%\n", block, withSeparators(held).c_str(),
+        std::snprintf(line, sizeof line, "%d    %8s  %6.1f%%\n", block, groupedDigits(held).c_str(),
                       100.0 * static_cast<double>(held) / static_cast<double>(kPrefixesPerBlock));
         out += line;
     }
     out += "\nprefixes  type\n";
     for (const auto& [type, held] : stats.types) {
-        std::snprintf(line, sizeof line, "%8s  ", withSeparators(held).c_str());
+        std::snprintf(line, sizeof line, "%8s  ", groupedDigits(held).c_str());
         out += line + (type.empty() ? std::string("(none)") : type) + "\n";
     }
     return out;

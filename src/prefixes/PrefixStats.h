@@ -29,6 +29,9 @@ struct PrefixStats {
 
 PrefixStats computeStats(const std::vector<TableRecord>& records, const TextPool& texts);
 
+// n with a comma between groups of three digits: 321,047.
+std::string groupedDigits(long long n);
+
 // The report tarvel-prefixes stats prints.
 std::string formatStats(const PrefixStats& stats, const std::string& dbName);
 

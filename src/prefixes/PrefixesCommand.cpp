@@ -29,15 +29,6 @@ int failure(std::ostream& err, int status, const std::string& subject, const std
     return status;
 }
 
-std::string withSeparators(long long n)
-{
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (n < 0 ? 1 : 0); at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 int runImport(const std::string& filePath, const std::string& dbPath, std::ostream& out, std::ostream& err)
 {
     std::string bytes;
@@ -59,15 +50,13 @@ int runImport(const std::string& filePath, const std::string& dbPath, std::ostre
         return failure(err, platform::kExitDatabase, dbPath, std::string(e.what()) + "; nothing was changed");
     }
     out << filePath << ": " << imported.description << ", "
-        << withSeparators(static_cast<long long>(imported.prefixes.size())) << " prefixes merged into " << dbPath
-        << '\n'
-        << "added: " << withSeparators(counts.added) << " prefixes the table did not hold\n"
-        << "changed: " << withSeparators(counts.changed) << " prefixes now with the file's province, city or type\n"
-        << "unchanged: " << withSeparators(counts.unchanged)
-        << " prefixes the table already held as the file has them\n"
-        << "kept: " << withSeparators(counts.kept) << " prefixes the file does not hold keep their records ("
-        << withSeparators(counts.keptWeb) << " learned from the web)\n"
-        << "ranges: " << withSeparators(counts.rangesBefore) << " before, " << withSeparators(counts.rangesAfter)
+        << groupedDigits(static_cast<long long>(imported.prefixes.size())) << " prefixes merged into " << dbPath << '\n'
+        << "added: " << groupedDigits(counts.added) << " prefixes the table did not hold\n"
+        << "changed: " << groupedDigits(counts.changed) << " prefixes now with the file's province, city or type\n"
+        << "unchanged: " << groupedDigits(counts.unchanged) << " prefixes the table already held as the file has them\n"
+        << "kept: " << groupedDigits(counts.kept) << " prefixes the file does not hold, with their records ("
+        << groupedDigits(counts.keptWeb) << " of them learned from the web)\n"
+        << "ranges: " << groupedDigits(counts.rangesBefore) << " before, " << groupedDigits(counts.rangesAfter)
         << " after\n";
     return platform::kExitOk;
 }

@@ -3,6 +3,7 @@
 #include "PrefixFixtures.h"
 
 #include "platform/ExitStatus.h"
+#include "prefixes/PrefixStats.h"
 
 #include <QTemporaryDir>
 
@@ -55,8 +56,8 @@ TEST_F(PrefixesTool, ImportMergesAndReports)
     EXPECT_TRUE(contains(run.out, "added: 2 prefixes")) << run.out;
     EXPECT_TRUE(contains(run.out, "changed: 1 prefixes")) << run.out;
     EXPECT_TRUE(contains(run.out, "unchanged: 0 prefixes")) << run.out;
-    EXPECT_TRUE(
-        contains(run.out, "kept: 100 prefixes the file does not hold keep their records (1 learned from the web)"))
+    EXPECT_TRUE(contains(
+        run.out, "kept: 100 prefixes the file does not hold, with their records (1 of them learned from the web)"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "ranges: 2 before, 5 after")) << run.out;
     EXPECT_EQ(dumpTable(local(db())), (std::vector<std::string>{
@@ -197,4 +198,13 @@ TEST_F(PrefixesTool, TheDefaultDatabaseIsTheOneBesideTheProgram)
     const ToolRun help = runTool({QStringLiteral("--help")}, program);
     EXPECT_EQ(help.exitCode, exits::kExitOk);
     EXPECT_TRUE(contains(help.out, "import FILE")) << help.out;
+}
+
+TEST(GroupedDigits, CommasBetweenGroupsOfThree)
+{
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {321047, "321,047"}, {1234567, "1,234,567"}, {-1000, "-1,000"}};
+    for (const auto& [n, text] : cases) {
+        EXPECT_EQ(tarvel::prefixes::groupedDigits(n), text);
+    }
 }
