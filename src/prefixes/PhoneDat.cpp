@@ -54,8 +54,12 @@ PhoneDatRecord readRecord(std::string_view bytes, std::size_t offset, std::size_
         if (last != (bar == std::string_view::npos)) {
             fail(where + " is not of the form province|city|postcode|areacode");
         }
-        fields[i] = std::string(text.substr(start, last ? std::string_view::npos : bar - start));
-        start = bar + 1;
+        if (last) {
+            fields[i] = std::string(text.substr(start));
+        } else {
+            fields[i] = std::string(text.substr(start, bar - start));
+            start = bar + 1;
+        }
     }
     if (fields[0].empty()) {
         fail(where + " names no province");
