@@ -1,10 +1,10 @@
 // The batch lookup's figures: one lookup in the in-memory index against one select through
 // the window's database layer, and the whole tarvel-lookup program on 1,000,000 numbers
 // against the generated table (read, look up, write), measured in the same run.
-#include "batch/PrefixIndex.h"
-#include "lookup/PrefixDatabase.h"
-#include "platform/Connection.h"
-#include "platform/Query.h"
+#include "core/PrefixIndex.h"
+#include "core/PrefixStatements.h"
+#include "platform/sqlite/Connection.h"
+#include "platform/sqlite/Query.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,9 +41,9 @@ void BM_IndexLookup(benchmark::State& state)
     tarvel::platform::Connection connection;
     connection.setDatabaseFile(kDatabase);
     connection.setReadOnly(true);
-    tarvel::batch::PrefixIndex index;
+    tarvel::core::PrefixIndex index;
     try {
-        index.load(connection);
+        index.load(connection.database());
     } catch (...) {
         state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
         return;
@@ -71,7 +71,7 @@ void BM_SqliteSelectPerKey(benchmark::State& state)
     std::size_t found = 0;
     for (auto _ : state) {
         tarvel::platform::Query query(connection);
-        tarvel::lookup::openPrefixQuery(query, connection, std::to_string(prefixes[next]));
+        tarvel::core::openPrefixQuery(query, connection, std::to_string(prefixes[next]));
         for (; !query.eof(); query.next()) {
             found += query.fieldByName("Sec").size();
         }

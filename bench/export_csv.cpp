@@ -1,9 +1,9 @@
 // Exporting 100,000 result rows as CSV: building the bytes from the list, and building them
 // and writing the file, as "csv" does between the dialog and the finishing message.
 #include "export/CsvWriter.h"
-#include "export/FileBytes.h"
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
+#include "platform/files/FileBytes.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -60,7 +60,7 @@ void BM_BuildAndWriteCsvFile(benchmark::State& state)
     for (auto _ : state) {
         std::string sink;
         exporting::buildCsv(model, sink);
-        exporting::writeFileBytes(path, sink);
+        platform::writeFileBytes(path, sink);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -2,10 +2,10 @@
 // calls, the servers' models, and the workbook or document written on SaveAs.
 #include "export/ListView2Doc.h"
 #include "export/ListView2Excel.h"
-#include "platform/Dialogs.h"
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The clipboard import of a large text: 10 MB of GBK text holding 200,000 numbers, from the
 // button press until the extractor has appended the last number, and the scan rule alone.
 #include "app/TFMain.h"
-#include "import/DigitRunScanner.h"
-#include "import/ScanListener.h"
-#include "platform/Application.h"
-#include "platform/Gbk.h"
-#include "platform/LineMemo.h"
-#include "platform/WorkerThread.h"
+#include "core/DigitRunScanner.h"
+#include "core/ScanListener.h"
+#include "platform/widgets/Application.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/events/WorkerThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ std::string largeText()
     return text;
 }
 
-class Counter : public import::ScanListener {
+class Counter : public core::ScanListener {
 public:
     void examining(std::int64_t, std::int64_t) override {}
     void insideRun() override {}
@@ -64,7 +64,7 @@ void BM_ScanRule(benchmark::State& state)
     for (auto _ : state) {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         Counter counter;
-        import::DigitRunScanner(11, 12).scan(in, static_cast<std::int64_t>(text.size()), counter);
+        core::DigitRunScanner(11, 12).scan(in, static_cast<std::int64_t>(text.size()), counter);
         std::fclose(in);
         if (counter.found != kNumbers) {
             state.SkipWithError("wrong number count");

@@ -1,5 +1,5 @@
 // Adding rows to the sorted result list through the three moves: append, caption, sub-texts.
-#include "platform/ListModel.h"
+#include "platform/widgets/ListModel.h"
 #include "results/CompareText.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Importing a 500,000-prefix phone.dat into a copy of the generated prefix database: the
 // whole import (parse, names, merge, one transaction) and the parse alone.
-#include "prefixes/PhoneDat.h"
-#include "prefixes/PrefixImport.h"
+#include "tools/prefixes/PhoneDat.h"
+#include "tools/prefixes/PrefixImport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,13 +113,13 @@ void ImportIntoGeneratedDatabase(benchmark::State& state)
     }
     const fs::path copy = fs::temp_directory_path() / ("tarvel-bench-import-" + std::to_string(getpid()) + ".mdb");
     const std::string& dat = phoneDat();
-    tarvel::prefixes::MergeCounts counts;
+    tarvel::tools::prefixes::MergeCounts counts;
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(kGenerated, copy, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
         counts =
-            tarvel::prefixes::mergeIntoDatabase(tarvel::prefixes::parsePrefixFile("phone.dat", dat), copy.string());
+            tarvel::tools::prefixes::mergeIntoDatabase(tarvel::tools::prefixes::parsePrefixFile("phone.dat", dat), copy.string());
     }
     fs::remove(copy);
     state.counters["prefixes"] = static_cast<double>(counts.added + counts.changed + counts.unchanged);
@@ -131,7 +131,7 @@ void ParsePhoneDat(benchmark::State& state)
 {
     const std::string& dat = phoneDat();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tarvel::prefixes::parsePhoneDat(dat).entries.size());
+        benchmark::DoNotOptimize(tarvel::tools::prefixes::parsePhoneDat(dat).entries.size());
     }
 }
 BENCHMARK(ParsePhoneDat)->Unit(benchmark::kMillisecond);

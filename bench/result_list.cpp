@@ -1,8 +1,8 @@
 // The result list's commands on large lists, on a shown list view: sort by each column,
 // remove duplicates, filter. The figures include the view catching up afterwards.
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
 #include "results/ListCommands.h"
 #include "results/ResultRow.h"
 

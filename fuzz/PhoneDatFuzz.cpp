@@ -1,8 +1,8 @@
 // libFuzzer target for the phone.dat reader: any bytes either parse into a result that keeps
 // the reader's promises or are refused with platform::Error; nothing else may happen.
-#include "platform/Error.h"
-#include "prefixes/PhoneDat.h"
-#include "prefixes/Utf8.h"
+#include "tools/ToolFailure.h"
+#include "tools/prefixes/PhoneDat.h"
+#include "tools/prefixes/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace tarvel::prefixes;
+    using namespace tarvel::tools::prefixes;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     PhoneDat dat;
     try {
         dat = parsePhoneDat(bytes);
-    } catch (const tarvel::platform::Error&) {
+    } catch (const tarvel::tools::ToolError&) {
         return 0;
     }
     // What the merge relies on: sorted unique prefixes in range, types 1 to 8, records that

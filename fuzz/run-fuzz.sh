@@ -17,7 +17,7 @@ work="$build_dir/fuzz-phone-dat"
 mkdir -p "$work/corpus"
 "$clang" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I "$source_dir/src" \
-  "$source_dir/fuzz/PhoneDatFuzz.cpp" "$source_dir/src/prefixes/PhoneDat.cpp" "$source_dir/src/prefixes/Utf8.cpp" \
+  "$source_dir/fuzz/PhoneDatFuzz.cpp" "$source_dir/src/tools/prefixes/PhoneDat.cpp" "$source_dir/src/tools/prefixes/Utf8.cpp" \
   -o "$work/fuzz_phone_dat"
 # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
 "$work/fuzz_phone_dat" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

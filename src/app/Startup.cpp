@@ -2,7 +2,7 @@
 #include "Startup.h"
 
 #include "TFMain.h"
-#include "platform/Application.h"
+#include "platform/widgets/Application.h"
 #include "web/TFBBS.h"
 
 #include <QCoreApplication>

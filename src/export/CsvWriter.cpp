@@ -2,14 +2,14 @@
 // first and the file written last.
 #include "CsvWriter.h"
 
-#include "CsvRules.h"
-#include "FileBytes.h"
+#include "core/CsvRules.h"
+#include "platform/files/FileBytes.h"
 #include "FinishingMessage.h"
-#include "platform/Dialogs.h"
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
-#include "platform/Messages.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/events/Messages.h"
 
 #include <vector>
 
@@ -20,8 +20,7 @@ std::vector<std::string> columnCaptions(const platform::ListModel& list)
 {
     std::vector<std::string> captions;
     for (int column = 0; column < list.columnCount(); ++column) {
-        captions.push_back(
-            platform::gbk::fromUnicode(list.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
+        captions.push_back(list.header(column));
     }
     return captions;
 }
@@ -31,18 +30,18 @@ std::vector<std::string> columnCaptions(const platform::ListModel& list)
 void buildCsv(const platform::ListModel& list, std::string& sink)
 {
     const int counted = list.count();
-    sink += csvHeaderLine(columnCaptions(list));
-    sink += kCsvLineEnd;
+    sink += core::csvHeaderLine(columnCaptions(list));
+    sink += core::kCsvLineEnd;
     for (int position = 0; position < counted; ++position) {
         if (position >= list.count()) {
             break;
         }
         // A copy: the comma removal lets messages through, and a handler may delete the row.
         const platform::ListItem row = list.item(position);
-        std::string line = csvDataLine(row.caption, row.subItems);
+        std::string line = core::csvDataLine(row.caption, row.subItems);
         platform::processMessages();
         sink += line;
-        sink += kCsvLineEnd;
+        sink += core::kCsvLineEnd;
     }
 }
 
@@ -50,7 +49,7 @@ void ListView2csv(platform::ListView& view, const QString& fileName)
 {
     std::string bytes;
     buildCsv(*view.items(), bytes);
-    writeFileBytes(fileName, bytes);
+    platform::writeFileBytes(fileName, bytes);
     platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2csv",
                                    platform::MessageIcon::Information);
 }

@@ -5,8 +5,8 @@
 #include "CsvWriter.h"
 #include "ListView2Doc.h"
 #include "ListView2Excel.h"
-#include "platform/Dialogs.h"
-#include "platform/SaveDialog.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/SaveDialog.h"
 
 namespace tarvel::exporting {
 

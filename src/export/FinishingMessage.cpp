@@ -2,18 +2,17 @@
 // from the one place that holds the maker's names.
 #include "FinishingMessage.h"
 
-#include "platform/Gbk.h"
-#include "platform/Maker.h"
+#include "platform/text/Gbk.h"
+#include "core/Maker.h"
 
 namespace tarvel::exporting {
 
 std::string finishingMessage()
 {
     using platform::gbk::fromUtf8;
-    namespace maker = platform::maker;
-    return fromUtf8("转换结束!") + "\n " + fromUtf8("推荐使用《") + fromUtf8(maker::kProductName) +
+    return fromUtf8("转换结束!") + "\n " + fromUtf8("推荐使用《") + fromUtf8(core::maker::kProductName) +
            fromUtf8("》,") + "\n " + fromUtf8("它能导入这些客户资料, 让客户管理变得非常方便!") + "\n " +
-           fromUtf8(maker::kSiteLabel) + fromUtf8(maker::kSiteUrl);
+           fromUtf8(core::maker::kSiteLabel) + fromUtf8(core::maker::kSiteUrl);
 }
 
 } // namespace tarvel::exporting

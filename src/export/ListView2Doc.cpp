@@ -4,18 +4,18 @@
 
 #include "FinishingMessage.h"
 #include "ListView2Excel.h"
-#include "platform/Automation.h"
-#include "platform/Dialogs.h"
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
-#include "platform/Messages.h"
+#include "office/Automation.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/events/Messages.h"
 
 #include <algorithm>
 
 namespace tarvel::exporting {
 
-using platform::automation::Dispatch;
+using office::Dispatch;
 using platform::gbk::fromUtf8;
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 // Word's light grey (red, green and blue 224) for the header cells.
 constexpr int kHeaderShading = 14737632;
 
-Dispatch objectOf(const platform::automation::Variant& result)
+Dispatch objectOf(const office::Variant& result)
 {
     return Dispatch(result.toObject());
 }
@@ -34,7 +34,7 @@ void ListView2Doc(platform::ListView& view, const QString& fileName)
 {
     Dispatch word;
     try {
-        word = platform::automation::createObject("Word.Application");
+        word = office::createObject("Word.Application");
     } catch (...) {
         platform::dialogs().messageBox(nullptr, fromUtf8("启动 Word 出错, 可能是没有安装Word."), "ListView2Doc",
                                        platform::MessageIcon::Error);

@@ -3,19 +3,19 @@
 #include "ListView2Excel.h"
 
 #include "FinishingMessage.h"
-#include "platform/Automation.h"
-#include "platform/Dialogs.h"
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
-#include "platform/Messages.h"
+#include "office/Automation.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/events/Messages.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tarvel::exporting {
 
-using platform::automation::Dispatch;
+using office::Dispatch;
 using platform::gbk::fromUtf8;
 
 std::vector<ListColumn> listColumns(const platform::ListView& view)
@@ -24,8 +24,7 @@ std::vector<ListColumn> listColumns(const platform::ListView& view)
     std::vector<ListColumn> columns;
     for (int column = 0; column < list.columnCount(); ++column) {
         columns.push_back(
-            {platform::gbk::fromUnicode(list.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()),
-             view.columnWidth(column)});
+            {list.header(column), view.columnWidth(column)});
     }
     return columns;
 }
@@ -56,7 +55,7 @@ void ListView2Excel(platform::ListView& view, const QString& fileName)
 {
     Dispatch excel;
     try {
-        excel = platform::automation::createObject("Excel.Application");
+        excel = office::createObject("Excel.Application");
     } catch (...) {
         platform::dialogs().messageBox(nullptr, fromUtf8("启动 Excel 出错, 可能是没有安装Excel."), "ListView2Excel",
                                        platform::MessageIcon::Error);

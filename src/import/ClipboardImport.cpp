@@ -4,8 +4,8 @@
 #include "GetTheMail.h"
 #include "LockedFile.h"
 
-#include "platform/Gbk.h"
-#include "platform/Paths.h"
+#include "platform/text/Gbk.h"
+#include "platform/files/Paths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

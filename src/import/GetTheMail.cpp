@@ -2,14 +2,14 @@
 // with its progress in status panel 1 and its finds at the end of the input list.
 #include "GetTheMail.h"
 
-#include "DigitRunScanner.h"
+#include "core/DigitRunScanner.h"
 #include "LockedFile.h"
-#include "ScanListener.h"
+#include "core/ScanListener.h"
 
-#include "platform/Gbk.h"
-#include "platform/LineMemo.h"
-#include "platform/Messages.h"
-#include "platform/StatusPanels.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/events/Messages.h"
+#include "platform/widgets/StatusPanels.h"
 
 #include <QElapsedTimer>
 #include <QTextBlock>
@@ -34,7 +34,7 @@ constexpr size_t kBatchLines = 1000;
 // event-loop pass; the window can only be seen or changed by others during a pass, so the
 // status text and the found lines are brought up to date just before each real pass, which
 // shows exactly what writing them at every point would show.
-class WindowOutput : public ScanListener {
+class WindowOutput : public core::ScanListener {
 public:
     WindowOutput(platform::LineMemo* memo, platform::StatusPanels* statusBar)
         : m_memo(memo)
@@ -173,7 +173,7 @@ void GetTheMail::ExtractNumbers()
     fseeko(stream, 0, SEEK_SET);
 
     WindowOutput output(m_memo, m_statusBar);
-    DigitRunScanner(MinDigits, MaxDigits).scan(stream, size, output);
+    core::DigitRunScanner(MinDigits, MaxDigits).scan(stream, size, output);
     output.flushFound();
     file.close();
     output.showText(platform::gbk::fromUtf8("完成!"));

@@ -2,7 +2,7 @@
 // digit runs and appends each accepted run as a line of the main window's input list.
 #pragma once
 
-#include "platform/WorkerThread.h"
+#include "platform/events/WorkerThread.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 // Opening the scratch file under flock(): advisory locks, so the writer and every reader take one.
 #include "LockedFile.h"
 
-#include "platform/Error.h"
-#include "platform/Gbk.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
 
 #include <QFile>
 #include <QString>

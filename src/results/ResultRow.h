@@ -2,7 +2,7 @@
 // and the text the filter searches. All texts are GBK bytes, compared as bytes.
 #pragma once
 
-#include "platform/ListModel.h"
+#include "platform/rows/ListItem.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "HtmlTable.h"
 #include "TFBBS.h"
 
-#include "platform/ListModel.h"
+#include "platform/widgets/ListModel.h"
 
 #include <QWidget>
 

@@ -1,16 +1,15 @@
 // The post page's lines, their escaping, and the page file.
 #include "PostPage.h"
 
-#include "platform/Error.h"
-#include "platform/Gbk.h"
-#include "platform/Paths.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
+#include "platform/files/Paths.h"
+#include "platform/files/PrivateFile.h"
 
 #include <QFile>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace tarvel::web {
 
@@ -44,38 +43,10 @@ std::string escape(const std::string& text, bool quotes)
     return out;
 }
 
-// An open file descriptor, closed on every path out.
-class FileHandle {
-public:
-    explicit FileHandle(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileHandle()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
-[[noreturn]] void fail(const QString& path)
+[[noreturn]] void fail(const QString& path, const std::system_error& error)
 {
     throw platform::Error("Cannot write the post page " + platform::gbk::fromUnicode(path) + ": " +
-                          std::strerror(errno));
+                          std::strerror(error.code().value()));
 }
 
 } // namespace
@@ -127,26 +98,13 @@ QString postPagePath()
 
 void savePostPage(const QString& path, const std::string& bytes)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Whatever is there goes first; unlink removes a symbolic link itself, never its target.
-    ::unlink(name.constData());
-    FileHandle file(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) {
-        fail(path);
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(path);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::close(file.release()) != 0) {
-        fail(path);
+    // Whatever is there goes first: a symbolic link itself is removed, never its target.
+    try {
+        platform::PrivateFile file(QFile::encodeName(path).toStdString(), platform::PrivateFile::Existing::Replace);
+        file.write(bytes);
+        file.close();
+    } catch (const std::system_error& error) {
+        fail(path, error);
     }
 }
 

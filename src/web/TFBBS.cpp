@@ -2,15 +2,15 @@
 // surface.
 #include "TFBBS.h"
 
-#include "web/PostPage.h"
-#include "web/WebSettings.h"
+#include "PostPage.h"
+#include "WebSettings.h"
 
-#include "platform/Browser.h"
-#include "platform/Dialogs.h"
-#include "platform/DockLayout.h"
-#include "platform/Gbk.h"
-#include "platform/Skin.h"
-#include "platform/SkinForm.h"
+#include "platform/browser/Browser.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/DockLayout.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/Skin.h"
+#include "platform/widgets/SkinForm.h"
 
 #include <QEventLoop>
 #include <QLabel>

@@ -3,8 +3,8 @@
 
 #include "WebSettings.h"
 
-#include "platform/Browser.h"
-#include "platform/Gbk.h"
+#include "platform/browser/Browser.h"
+#include "platform/text/Gbk.h"
 
 namespace tarvel::web {
 

@@ -1,13 +1,13 @@
 // The web addresses, built from the maker's host.
 #include "WebSettings.h"
 
-#include "platform/Maker.h"
+#include "core/Maker.h"
 
 namespace tarvel::web {
 
 WebSettings& webSettings()
 {
-    static WebSettings settings{std::string("http://") + platform::maker::kHost, "qrc:/tarvel/web/product.html"};
+    static WebSettings settings{std::string("http://") + core::maker::kHost, "qrc:/tarvel/web/product.html"};
     return settings;
 }
 

@@ -5,17 +5,17 @@
 #include "support/LoopbackServer.h"
 
 #include "app/TFMain.h"
-#include "lookup/WebLookup.h"
-#include "lookup/ThQueryHq.h"
-#include "platform/Connection.h"
-#include "platform/Gbk.h"
-#include "platform/LineMemo.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
-#include "platform/Paths.h"
-#include "platform/StatusPanels.h"
-#include "platform/Timer.h"
-#include "platform/TitledPanel.h"
+#include "core/WebLookup.h"
+#include "app/ThQueryHq.h"
+#include "platform/sqlite/Connection.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/files/Paths.h"
+#include "platform/widgets/StatusPanels.h"
+#include "platform/events/Timer.h"
+#include "platform/widgets/TitledPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ protected:
         platform::overrideApplicationFolder(m_dir.path());
         // Misses go to a loopback port where nothing listens: their fetches fail at once and
         // leave the keys open, so no answer arms the second timer.
-        m_oldSettings = lookup::webLookupSettings();
-        lookup::webLookupSettings().searchUrl =
+        m_oldSettings = core::webLookupSettings();
+        core::webLookupSettings().searchUrl =
             "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
         form = std::make_unique<TFMain>();
         FMain = form.get();
@@ -55,7 +55,7 @@ protected:
         waitForWorkers();
         form.reset();
         platform::overrideApplicationFolder({});
-        lookup::webLookupSettings() = m_oldSettings;
+        core::webLookupSettings() = m_oldSettings;
     }
 
     void makeDatabase(const std::string& sql)
@@ -105,7 +105,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    lookup::WebLookupSettings m_oldSettings;
+    core::WebLookupSettings m_oldSettings;
 };
 
 std::vector<std::string> numbers(int count, long long first = 13800000000LL)
@@ -125,8 +125,8 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     // called here take lines.
     makeEmptyDatabase();
     setLines(numbers(120, 13000000000LL));
-    const int localBefore = lookup::ThQueryHq::startedCount(0);
-    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    const int localBefore = app::ThQueryHq::startedCount(0);
+    const int webBefore = app::ThQueryHq::startedCount(1);
     QTest::mouseClick(form->suiButton1, Qt::LeftButton);
     EXPECT_EQ(form->Memo1->lineCount(), 69);
     EXPECT_EQ(form->ProcessedCount, 51);
@@ -138,8 +138,8 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     EXPECT_EQ(form->ProcessedCount, 120);
     EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "120");
     waitForWorkers();
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(0) - localBefore, 120);
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(1) - webBefore, 120);
+    EXPECT_EQ(app::ThQueryHq::startedCount(0) - localBefore, 120);
+    EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 120);
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(form->PendingCount, 120);
     EXPECT_FALSE(form->Timer2->enabled());
@@ -167,9 +167,9 @@ TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
         lines[static_cast<size_t>(i)] = i % 2 == 0 ? "" : "ab";
     }
     setLines(lines);
-    const int before = lookup::ThQueryHq::startedCount(0);
+    const int before = app::ThQueryHq::startedCount(0);
     form->suiButton1Click();
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(0) - before, 41);
+    EXPECT_EQ(app::ThQueryHq::startedCount(0) - before, 41);
     EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "41");
     EXPECT_EQ(form->Memo1->lineCount(), 9);
 }
@@ -178,9 +178,9 @@ TEST_F(BatchPump, StartWithAnEmptyListSwitchesThePumpOnAndItsTickOff)
 {
     makeStandardDatabase();
     form->Memo1->clearLines();
-    const int before = lookup::ThQueryHq::startedCount(0);
+    const int before = app::ThQueryHq::startedCount(0);
     form->suiButton1Click();
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(0), before);
+    EXPECT_EQ(app::ThQueryHq::startedCount(0), before);
     EXPECT_TRUE(form->Timer1->enabled());
     Q_EMIT form->Timer1->timeout();
     EXPECT_FALSE(form->Timer1->enabled());
@@ -189,7 +189,7 @@ TEST_F(BatchPump, StartWithAnEmptyListSwitchesThePumpOnAndItsTickOff)
 TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
 {
     makeStandardDatabase();
-    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(1);
     // One record; two overlapping records; a miss; a key longer than 11 digits.
     setLines({"13800138000", "13800500000", "13900012345", "1380013800099"});
     form->suiButton1Click();
@@ -209,7 +209,7 @@ TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
     EXPECT_EQ(cities, expected);
     // 4 keys dispatched, 4 records answered; the miss went to the web and stays open.
     EXPECT_EQ(form->PendingCount, 4 - 4);
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(1) - webBefore, 1);
+    EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 1);
 }
 
 TEST_F(BatchPump, AnAnswerLeavingFewerThanTwoOpenArmsTheSecondTimer)
@@ -231,26 +231,26 @@ TEST_F(BatchPump, AnAnswerLeavingFewerThanTwoOpenArmsTheSecondTimer)
 TEST_F(BatchPump, PrefixesTheTableCannotTakeFailSilently)
 {
     makeStandardDatabase();
-    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(1);
     setLines({"13a00138000"}); // a letter in the prefix: the select fails
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(form->PendingCount, 1);
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
 
 TEST_F(BatchPump, AFileWithoutTheTableAnswersNothingAndSaysNothing)
 {
     makeDatabase("create table Other(x integer);");
-    const int webBefore = lookup::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(1);
     setLines({"13800138000", "13900138000"});
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(form->PendingCount, 2);
-    EXPECT_EQ(lookup::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
 

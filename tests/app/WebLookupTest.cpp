@@ -4,15 +4,15 @@
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
-#include "lookup/WebLookup.h"
-#include "platform/Gbk.h"
-#include "platform/LineMemo.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
-#include "platform/Paths.h"
-#include "platform/Timer.h"
-#include "platform/TitledPanel.h"
-#include "platform/WorkerThread.h"
+#include "core/WebLookup.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/files/Paths.h"
+#include "platform/events/Timer.h"
+#include "platform/widgets/TitledPanel.h"
+#include "platform/events/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +56,19 @@ protected:
         form = std::make_unique<TFMain>();
         FMain = form.get();
         form->Memo1->clearLines();
-        m_oldSettings = lookup::webLookupSettings();
+        m_oldSettings = core::webLookupSettings();
     }
 
     void TearDown() override
     {
         waitForWorkers();
         form.reset();
-        lookup::webLookupSettings() = m_oldSettings;
+        core::webLookupSettings() = m_oldSettings;
         platform::overrideApplicationFolder({});
         qputenv("TMPDIR", m_oldTmp);
     }
 
-    void useServer(const LoopbackServer& server) { lookup::webLookupSettings().searchUrl = server.base() + "/web?query="; }
+    void useServer(const LoopbackServer& server) { core::webLookupSettings().searchUrl = server.base() + "/web?query="; }
 
     void run(const std::vector<std::string>& lines)
     {
@@ -111,7 +111,7 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_tmp;
     QByteArray m_oldTmp;
-    lookup::WebLookupSettings m_oldSettings;
+    core::WebLookupSettings m_oldSettings;
 };
 
 } // namespace
@@ -205,7 +205,7 @@ TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
         res.set_content(searchPage("a-b"), "text/html");
     });
     server.start();
-    lookup::webLookupSettings().totalTimeoutMs = 500;
+    core::webLookupSettings().totalTimeoutMs = 500;
 
     const struct {
         const char* what;
@@ -219,7 +219,7 @@ TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
     int expectedFiles = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        lookup::webLookupSettings().searchUrl = c.base + "/web?query=";
+        core::webLookupSettings().searchUrl = c.base + "/web?query=";
         const int before = form->PendingCount;
         run({c.key});
         EXPECT_TRUE(rows().empty());

@@ -3,7 +3,7 @@
 // while the export lets messages through.
 #include "ExportWindow.h"
 #include "export/FinishingMessage.h"
-#include "platform/LineMemo.h"
+#include "platform/widgets/LineMemo.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/TFMain.h"
-#include "platform/Gbk.h"
-#include "platform/ListModel.h"
-#include "platform/ListView.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
 #include "support/RecordingDialogs.h"
 
 #include <QDir>

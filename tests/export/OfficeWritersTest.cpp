@@ -5,8 +5,8 @@
 
 #include "export/ListView2Doc.h"
 #include "export/ListView2Excel.h"
-#include "platform/Automation.h"
-#include "platform/Error.h"
+#include "office/Automation.h"
+#include "platform/text/Error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +19,7 @@
 using namespace tarvel;
 using exporttest::readBytes;
 using platform::gbk::fromUtf8;
-namespace automation = platform::automation;
+namespace automation = tarvel::office;
 
 namespace {
 
@@ -30,37 +30,37 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more)
 
 // A server object that passes every call to the real one, wraps what comes back the same
 // way, and lacks one member, as a server of another version might.
-class LackingObject : public automation::Object {
+class LackingObject : public office::Object {
 public:
-    LackingObject(std::shared_ptr<automation::Object> real, std::string lacking)
+    LackingObject(std::shared_ptr<office::Object> real, std::string lacking)
         : m_real(std::move(real))
         , m_lacking(std::move(lacking))
     {
     }
     std::string typeName() const override { return m_real->typeName(); }
-    automation::Variant invoke(const std::string& member, automation::InvokeKind kind,
-                               const automation::Arguments& args) override
+    office::Variant invoke(const std::string& member, office::InvokeKind kind,
+                               const office::Arguments& args) override
     {
         if (member == m_lacking) {
             unknownMember(member);
         }
-        automation::Arguments unwrapped = args;
-        for (automation::Variant& arg : unwrapped) {
+        office::Arguments unwrapped = args;
+        for (office::Variant& arg : unwrapped) {
             if (arg.isObject()) {
                 if (auto* own = dynamic_cast<LackingObject*>(arg.toObject().get())) {
-                    arg = automation::Variant(own->m_real);
+                    arg = office::Variant(own->m_real);
                 }
             }
         }
-        automation::Variant result = m_real->invoke(member, kind, unwrapped);
+        office::Variant result = m_real->invoke(member, kind, unwrapped);
         if (result.isObject()) {
-            return automation::Variant(std::make_shared<LackingObject>(result.toObject(), m_lacking));
+            return office::Variant(std::make_shared<LackingObject>(result.toObject(), m_lacking));
         }
         return result;
     }
 
 private:
-    std::shared_ptr<automation::Object> m_real;
+    std::shared_ptr<office::Object> m_real;
     std::string m_lacking;
 };
 
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         ExportWindow::SetUp();
-        m_previousRecorder = automation::setRecorder([this](const automation::Call& call) {
+        m_previousRecorder = office::setRecorder([this](const office::Call& call) {
             calls.push_back(call.describe());
             if (onCall) {
                 onCall(calls.back());
@@ -78,23 +78,23 @@ protected:
     }
     void TearDown() override
     {
-        automation::setRecorder(m_previousRecorder);
+        office::setRecorder(m_previousRecorder);
         for (auto& [progId, factory] : m_replaced) {
-            automation::registerProgId(progId, factory);
+            office::registerProgId(progId, factory);
         }
         ExportWindow::TearDown();
     }
 
-    void replaceServer(const std::string& progId, automation::Factory factory)
+    void replaceServer(const std::string& progId, office::Factory factory)
     {
-        automation::Factory previous =
-            factory ? automation::registerProgId(progId, std::move(factory)) : automation::unregisterProgId(progId);
+        office::Factory previous =
+            factory ? office::registerProgId(progId, std::move(factory)) : office::unregisterProgId(progId);
         m_replaced.emplace_back(progId, std::move(previous));
     }
     void lackMember(const std::string& progId, const std::string& member)
     {
-        automation::Factory real = automation::registerProgId(progId, {});
-        automation::registerProgId(progId, real);
+        office::Factory real = office::registerProgId(progId, {});
+        office::registerProgId(progId, real);
         replaceServer(progId, [real, member] { return std::make_shared<LackingObject>(real(), member); });
     }
 
@@ -118,8 +118,8 @@ protected:
     std::function<void(const std::string&)> onCall;
 
 private:
-    automation::Recorder m_previousRecorder;
-    std::vector<std::pair<std::string, automation::Factory>> m_replaced;
+    office::Recorder m_previousRecorder;
+    std::vector<std::pair<std::string, office::Factory>> m_replaced;
 };
 
 const char* const kCaptions[] = {"手机", "省", "市", "类型"};

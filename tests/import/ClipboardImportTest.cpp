@@ -3,10 +3,10 @@
 #include "ImportWindow.h"
 
 #include "import/ClipboardImport.h"
-#include "platform/Gbk.h"
-#include "platform/Paths.h"
-#include "platform/StatusPanels.h"
-#include "platform/Synchronizer.h"
+#include "platform/text/Gbk.h"
+#include "platform/files/Paths.h"
+#include "platform/widgets/StatusPanels.h"
+#include "platform/events/Synchronizer.h"
 #include "support/RecordingDialogs.h"
 
 #include <QClipboard>

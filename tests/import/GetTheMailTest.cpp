@@ -3,9 +3,9 @@
 #include "ImportWindow.h"
 
 #include "import/GetTheMail.h"
-#include "platform/Gbk.h"
-#include "platform/Messages.h"
-#include "platform/StatusPanels.h"
+#include "platform/text/Gbk.h"
+#include "platform/events/Messages.h"
+#include "platform/widgets/StatusPanels.h"
 
 #include <QTimer>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/TFMain.h"
-#include "platform/LineMemo.h"
-#include "platform/WorkerThread.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/events/WorkerThread.h"
 
 #include <gtest/gtest.h>
 

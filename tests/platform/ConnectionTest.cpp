@@ -1,7 +1,7 @@
 // The database connection: the connection string, and opening real SQLite files.
-#include "platform/Connection.h"
-#include "platform/Error.h"
-#include "platform/Gbk.h"
+#include "platform/sqlite/Connection.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ TEST(Connection, OpensAnExistingDatabaseInAChineseFolder)
     c.close();
     EXPECT_FALSE(c.connected());
     c.close(); // closing a closed connection does nothing
-    EXPECT_NE(c.handle(), nullptr); // opened on demand
+    c.database();
+    EXPECT_TRUE(c.connected()); // opened on demand
 }
 
 TEST(Connection, AMissingOrBrokenFileFailsAndNothingIsCreated)

@@ -1,5 +1,5 @@
 // GBK conversions on real Chinese texts, characters GBK lacks, and broken byte sequences.
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Docking in the designs' precedence, anchoring to all sides, and the titled panel's fold.
-#include "platform/Anchors.h"
-#include "platform/DockLayout.h"
-#include "platform/TitledPanel.h"
+#include "platform/widgets/Anchors.h"
+#include "platform/widgets/DockLayout.h"
+#include "platform/widgets/TitledPanel.h"
 
 #include <gtest/gtest.h>
 

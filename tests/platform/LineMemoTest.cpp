@@ -1,5 +1,5 @@
 // The memo seen as lines: counting, reading and deleting the top line, appending.
-#include "platform/LineMemo.h"
+#include "platform/widgets/LineMemo.h"
 
 #include <gtest/gtest.h>
 

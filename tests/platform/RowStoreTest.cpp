@@ -1,5 +1,5 @@
 // The chunked row store against a plain vector: inserts, removals and splits at every place.
-#include "platform/RowStore.h"
+#include "platform/rows/RowStore.h"
 
 #include <gtest/gtest.h>
 

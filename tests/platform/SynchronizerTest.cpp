@@ -2,9 +2,9 @@
 // the gate while a step runs, nesting of steps queued earlier, and the release at shutdown.
 #include "support/RecordingDialogs.h"
 
-#include "platform/Error.h"
-#include "platform/Synchronizer.h"
-#include "platform/WorkerThread.h"
+#include "platform/text/Error.h"
+#include "platform/events/Synchronizer.h"
+#include "platform/events/WorkerThread.h"
 
 #include <gtest/gtest.h>
 

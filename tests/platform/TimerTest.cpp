@@ -1,5 +1,5 @@
 // The timer's switch: on while on changes nothing, off stops it.
-#include "platform/Timer.h"
+#include "platform/events/Timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The rules over one result row: the order by each column, with sub-texts still missing, and
 // the duplicate key with its seam.
 #include "results/ResultRow.h"
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 

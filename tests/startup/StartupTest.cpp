@@ -2,10 +2,10 @@
 // run, because the application object can be made only once. Exit status 0 means passed.
 #include "app/Startup.h"
 #include "app/TFMain.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/Synchronizer.h"
-#include "platform/WorkerThread.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/events/Synchronizer.h"
+#include "platform/events/WorkerThread.h"
 #include "web/TFBBS.h"
 
 #include <QApplication>

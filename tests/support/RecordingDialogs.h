@@ -2,7 +2,7 @@
 // test prepared, and the shell's "open" is recorded.
 #pragma once
 
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <optional>
 #include <string>

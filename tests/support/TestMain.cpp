@@ -2,8 +2,8 @@
 // the recording dialogs, and an unthrottled message helper so tests see every pass.
 #include "RecordingDialogs.h"
 
-#include "platform/Application.h"
-#include "platform/Messages.h"
+#include "platform/widgets/Application.h"
+#include "platform/events/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // cleared meanwhile, and the table follows what the list holds at each row.
 #include "web/HtmlTable.h"
 
-#include "platform/ListModel.h"
+#include "platform/widgets/ListModel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // inside their elements, and the page file replacing whatever was at its path.
 #include "web/PostPage.h"
 
-#include "platform/Error.h"
+#include "platform/text/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
-#include "platform/Browser.h"
-#include "platform/Maker.h"
+#include "platform/browser/Browser.h"
+#include "core/Maker.h"
 #include "web/TFBBS.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ TEST_F(WebPanel, ShowsTheProductPageSilentlyWithoutScrollBars)
     EXPECT_EQ(browser.url(), QUrl(QStringLiteral("qrc:/tarvel/web/product.html")));
     EXPECT_EQ(webtest::evaluateText(browser, QStringLiteral("document.title")), QStringLiteral("Tarvel"));
     EXPECT_TRUE(webtest::evaluateText(browser, QStringLiteral("document.body.innerText"))
-                    .contains(QString::fromLatin1(platform::maker::kSiteUrl)));
+                    .contains(QString::fromLatin1(core::maker::kSiteUrl)));
     EXPECT_EQ(webtest::evaluateText(browser, QStringLiteral("getComputedStyle(document.body).overflow")),
               QStringLiteral("hidden"));
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());

@@ -4,7 +4,7 @@
 
 #include "support/LoopbackServer.h"
 
-#include "platform/Browser.h"
+#include "platform/browser/Browser.h"
 
 #include <gtest/gtest.h>
 

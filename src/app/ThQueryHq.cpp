@@ -1,0 +1,81 @@
+// The worker body: queue the step, wait for it, end.
+#include "ThQueryHq.h"
+
+#include "LookupSteps.h"
+#include "core/WebFetch.h"
+
+#include <cstdio>
+
+namespace tarvel::app {
+namespace {
+
+LookupSteps* g_mainSteps = nullptr;
+int g_started[2] = {0, 0};
+
+} // namespace
+
+LookupSteps* mainSteps()
+{
+    return g_mainSteps;
+}
+
+void setMainSteps(LookupSteps* steps)
+{
+    g_mainSteps = steps;
+}
+
+ThQueryHq::ThQueryHq(bool createSuspended)
+{
+    if (!createSuspended) {
+        resume();
+    }
+}
+
+void ThQueryHq::start(const std::string& key, std::int32_t mode)
+{
+    auto* worker = new ThQueryHq(true);
+    worker->Number = key;
+    worker->Mode = mode;
+    if (mode == 0 || mode == 1) {
+        ++g_started[mode];
+    }
+    worker->resume();
+}
+
+int ThQueryHq::startedCount(std::int32_t mode)
+{
+    return mode == 0 || mode == 1 ? g_started[mode] : 0;
+}
+
+void ThQueryHq::execute()
+{
+    if (Mode == 0) {
+        synchronize([this] {
+            if (LookupSteps* steps = mainSteps()) {
+                steps->LookupLocal(Number);
+            }
+        });
+    } else if (Mode == 1) {
+        synchronize([this] { FetchFromWeb(); });
+    }
+}
+
+void ThQueryHq::FetchFromWeb()
+{
+    const core::PageFetch fetch = core::fetchPage(Number);
+    if (!fetch.fetched) {
+        // A failed fetch ends the step: the key stays open and the page file stays.
+        return;
+    }
+    if (fetch.answer) {
+        if (LookupSteps* steps = mainSteps()) {
+            steps->StoreWebResult(Number, *fetch.answer);
+        }
+    }
+    if (LookupSteps* steps = mainSteps()) {
+        steps->webLookupEnded();
+    }
+    std::remove(fetch.pagePath.c_str());
+}
+
+} // namespace tarvel::app

@@ -1,0 +1,85 @@
+// The CSV text rules. A field is quoted with its inner quotes doubled, so that a CSV reader
+// gets back the text as it stands in the list, less its commas.
+#include "CsvRules.h"
+
+#include "platform/text/Gbk.h"
+#include "platform/events/Messages.h"
+
+namespace tarvel::core {
+
+std::string RemoveText(std::string_view pattern, std::string_view text)
+{
+    std::string working(text);
+    if (pattern.empty()) {
+        return working;
+    }
+    // Searching again from the start finds an occurrence that a deletion joins together.
+    for (size_t at = working.find(pattern); at != std::string::npos; at = working.find(pattern)) {
+        working.erase(at, pattern.size());
+        platform::processMessages();
+    }
+    return working;
+}
+
+std::string AddQuotes(std::string_view text)
+{
+    // ASCII comes back from the round trip unchanged; skipping it keeps long exports fast.
+    const std::string converted =
+        platform::gbk::isAscii(text) ? std::string(text) : platform::gbk::fromUnicode(platform::gbk::toUnicode(text));
+    std::string quoted;
+    quoted.reserve(converted.size() + 2);
+    quoted += '"';
+    for (const char c : converted) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string csvField(std::string_view text)
+{
+    return AddQuotes(RemoveText(",", text));
+}
+
+void appendCsvField(std::string& line, std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"') {
+            line += csvField(text);
+            return;
+        }
+    }
+    line += '"';
+    line += text;
+    line += '"';
+}
+
+std::string csvHeaderLine(const std::vector<std::string>& captions)
+{
+    std::string line;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        if (i > 0) {
+            line += ',';
+        }
+        line += captions[i];
+    }
+    return line;
+}
+
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems)
+{
+    std::string line = csvField(caption);
+    line += ',';
+    for (size_t k = 0; k < subItems.size(); ++k) {
+        if (k > 0) {
+            line += ',';
+        }
+        line += csvField(subItems[k]);
+    }
+    return line;
+}
+
+} // namespace tarvel::core

@@ -1,0 +1,36 @@
+// The CSV text rules of the export: fields, the header line and the data lines, over the
+// system's GBK bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvel::core {
+
+// The text with every occurrence of pattern deleted; lets messages through after each one.
+// An empty pattern deletes nothing.
+std::string RemoveText(std::string_view pattern, std::string_view text);
+
+// The text after a round trip through UTF-16 (a byte sequence GBK does not know comes back as
+// '?'), with every double quote doubled, enclosed in double quotes.
+std::string AddQuotes(std::string_view text);
+
+// One field of a data line: the text without its commas, quoted.
+std::string csvField(std::string_view text);
+
+// Appends csvField(text) to line; a text the rule leaves as it is (ASCII without commas or
+// quotes, as every lookup key is) is copied between its quotes without a conversion.
+void appendCsvField(std::string& line, std::string_view text);
+
+// The captions joined by commas, as they are: no quotes, nothing removed.
+std::string csvHeaderLine(const std::vector<std::string>& captions);
+
+// A row's caption and its sub-texts as fields joined by commas; a row without sub-texts
+// keeps the comma after its caption.
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems);
+
+// Line end of every line, the last one included.
+inline constexpr std::string_view kCsvLineEnd = "\r\n";
+
+} // namespace tarvel::core

@@ -1,0 +1,32 @@
+// Turning an input line into a lookup key; lengths count bytes of the GBK text.
+#include "NormalizeNumber.h"
+
+namespace tarvel::core {
+
+std::string NormalizeNumber(const std::string& line)
+{
+    if (line.size() < 3) {
+        return {};
+    }
+    // Drop everything before the first "1" (a country code, a plus sign, blanks), but keep
+    // at least one byte.
+    size_t start = 0;
+    while (line.size() - start > 1 && line[start] != '1') {
+        ++start;
+    }
+    std::string key = line.substr(start);
+    if (key.size() < 3) {
+        return {};
+    }
+    if (key.size() < 11) {
+        key.append(11 - key.size(), '0');
+    }
+    return key;
+}
+
+std::string prefixOf(const std::string& key)
+{
+    return key.substr(0, 7);
+}
+
+} // namespace tarvel::core

@@ -1,0 +1,78 @@
+// Reading TMobile's records and writing a merge plan with prepared statements. The R*Tree,
+// where the file has one, follows through its triggers.
+#include "PrefixTable.h"
+
+#include "platform/sqlite/Database.h"
+#include "platform/sqlite/Statement.h"
+
+#include <set>
+
+namespace tarvel::core {
+
+using platform::sqlite::DatabaseError;
+using platform::sqlite::Statement;
+
+PrefixTable::PrefixTable(platform::sqlite::Database& database)
+    : m_database(database)
+{
+    if (!m_database.hasTable("TMobile")) {
+        throw DatabaseError("the database has no table TMobile");
+    }
+    try {
+        Statement probe(m_database, "select rowid, HB, HE, Sec, City, Type from TMobile limit 0");
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(std::string("the table TMobile lacks a column HB, HE, Sec, City or Type: ") + e.what());
+    }
+}
+
+std::vector<TableRecord> PrefixTable::readRecords()
+{
+    std::vector<TableRecord> records;
+    Statement select(m_database, "select rowid, HB, HE, Sec, City, Type from TMobile");
+    while (select.step()) {
+        TableRecord record;
+        record.rowid = select.integer(0);
+        record.isRange = select.isInteger(1) && select.isInteger(2);
+        record.hb = select.integer(1);
+        record.he = select.integer(2);
+        record.isRange = record.isRange && record.hb <= record.he;
+        record.texts = m_texts.intern(TableTexts{select.text(3), select.text(4), select.text(5)});
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<std::pair<std::string, std::string>> PrefixTable::places() const
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        const TableTexts& t = m_texts.at(static_cast<std::uint32_t>(i));
+        if (t.sec && t.city) {
+            seen.emplace(*t.sec, *t.city);
+        }
+    }
+    return {seen.begin(), seen.end()};
+}
+
+void PrefixTable::apply(const std::vector<std::int64_t>& removed, const std::vector<NewRange>& inserted)
+{
+    Statement remove(m_database, "delete from TMobile where rowid = ?1");
+    for (const std::int64_t rowid : removed) {
+        remove.bind(1, rowid);
+        remove.step();
+        remove.reset();
+    }
+    Statement insert(m_database, "insert into TMobile(HB, HE, Sec, City, Type) values (?1, ?2, ?3, ?4, ?5)");
+    for (const NewRange& range : inserted) {
+        const TableTexts& t = m_texts.at(range.texts);
+        insert.bind(1, range.hb);
+        insert.bind(2, range.he);
+        insert.bind(3, t.sec);
+        insert.bind(4, t.city);
+        insert.bind(5, t.type);
+        insert.step();
+        insert.reset();
+    }
+}
+
+} // namespace tarvel::core

@@ -1,0 +1,35 @@
+// The web lookup's rules: the search address, the page file's name, the reading of the page
+// as text and the cut that takes the location out of it. All texts are GBK bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tarvel::core {
+
+// Where and how the search page is fetched. The program uses the defaults; tests point the
+// address at a server of their own.
+struct WebLookupSettings {
+    std::string searchUrl = "http://www.sogou.com/web?query=";
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+};
+WebLookupSettings& webLookupSettings();
+
+// The search address for a key: the key is percent-encoded (a key of digits is unchanged).
+std::string searchAddress(const std::string& searchUrl, const std::string& key);
+
+// The page file's name inside folder (which ends in '/'): the key, the time's seconds and
+// milliseconds ("sszzz") and ".tmp". Bytes of the key other than ASCII letters and digits
+// become '_', so the name stays inside the folder.
+std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds);
+
+// The page bytes as the cut sees them: GBK (a page declared UTF-8 by its Content-Type or its
+// meta tag is converted), read as lines that end at CR, LF or CR LF, up to a zero byte, and
+// joined again with CR LF after every line.
+std::string pageText(const std::string& bytes, const std::string& contentType);
+
+// The location cut out of the page text; nothing when the markers are missing or too early.
+std::optional<std::string> cutAnswer(const std::string& text);
+
+} // namespace tarvel::core

@@ -1,0 +1,152 @@
+// Late-bound automation, in process: variants of five kinds, objects whose members are called
+// by name, the ProgID table that creates servers, and a recorder that sees every call.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvel::office {
+
+class Object;
+
+enum class InvokeKind { PropertyGet, PropertyPut, Method };
+
+// Empty, or one value of the five kinds the writers hand over: integer (32-bit), double,
+// boolean, text (GBK) or an object reference, which keeps its object alive.
+class Variant {
+public:
+    Variant() = default;
+    Variant(int value)
+        : m_value(value)
+    {
+    }
+    Variant(double value)
+        : m_value(value)
+    {
+    }
+    Variant(bool value)
+        : m_value(value)
+    {
+    }
+    Variant(std::string text)
+        : m_value(std::move(text))
+    {
+    }
+    Variant(const char* text)
+        : m_value(std::string(text))
+    {
+    }
+    Variant(std::shared_ptr<Object> object)
+        : m_value(std::move(object))
+    {
+    }
+
+    bool isEmpty() const { return m_value.index() == 0; }
+    bool isInteger() const { return std::holds_alternative<int>(m_value); }
+    bool isDouble() const { return std::holds_alternative<double>(m_value); }
+    bool isBoolean() const { return std::holds_alternative<bool>(m_value); }
+    bool isText() const { return std::holds_alternative<std::string>(m_value); }
+    bool isObject() const { return std::holds_alternative<std::shared_ptr<Object>>(m_value); }
+
+    // Conversions as a server coerces an argument; each throws Error on a kind it cannot take.
+    int toInteger() const;
+    double toDouble() const;
+    bool toBoolean() const;
+    // Numbers and booleans become their text, as a property put of a number to a text would.
+    std::string toText() const;
+    std::shared_ptr<Object> toObject() const;
+
+    // The kind and the value, as a test compares them: "i:1", "d:46.15384615384615",
+    // "b:true", "s:<GBK text>", "o", "empty".
+    std::string describe() const;
+
+    friend bool operator==(const Variant&, const Variant&) = default;
+
+private:
+    std::variant<std::monostate, int, double, bool, std::string, std::shared_ptr<Object>> m_value;
+};
+
+using Arguments = std::vector<Variant>;
+
+// An object of a server. Members are looked up by name on every call; a name the object
+// does not have throws Error naming it.
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    virtual ~Object() = default;
+
+    // The class name a server gives its objects, for error texts.
+    virtual std::string typeName() const = 0;
+    // A property put passes the value as the last argument, after any indexes.
+    virtual Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) = 0;
+
+protected:
+    // The error for a member this object does not have (or not in this kind of call).
+    [[noreturn]] void unknownMember(const std::string& member) const;
+    // The error for a member called with arguments it cannot take.
+    [[noreturn]] void badArguments(const std::string& member) const;
+    // The single argument of a put, or of a method taking one.
+    const Variant& single(const std::string& member, const Arguments& args) const;
+    // A call that takes no arguments.
+    void expectNone(const std::string& member, const Arguments& args) const;
+};
+
+// One call as the recorder sees it: the member, how it was invoked, its arguments (for a
+// put, the value last) and whether the caller asked for the result.
+struct Call {
+    std::string member;
+    InvokeKind kind;
+    Arguments args;
+    bool resultRequested;
+
+    // "get Cells(i:1, i:2)", "put ColumnWidth(d:46.15384615384615)", "call Add(i:1) -> result",
+    // "call Select()".
+    std::string describe() const;
+};
+
+// A reference to an object, released when the last handle to it goes. All calls of the
+// writers go through here, so the recorder sees them in order.
+class Dispatch {
+public:
+    Dispatch() = default;
+    explicit Dispatch(std::shared_ptr<Object> object);
+
+    bool isNull() const { return !m_object; }
+    void release() { m_object.reset(); }
+    const std::shared_ptr<Object>& object() const { return m_object; }
+
+    Variant get(const std::string& member, const Arguments& args = {}) const;
+    // A property get whose result must be an object.
+    Dispatch getObject(const std::string& member, const Arguments& args = {}) const;
+    void put(const std::string& member, const Variant& value) const;
+    // A method whose result the caller asks for.
+    Variant function(const std::string& member, const Arguments& args = {}) const;
+    // A method whose result the caller does not ask for.
+    void procedure(const std::string& member, const Arguments& args = {}) const;
+
+private:
+    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args, bool resultRequested) const;
+
+    std::shared_ptr<Object> m_object;
+};
+
+using Factory = std::function<std::shared_ptr<Object>()>;
+
+// Creates the server registered under progId. Throws Error when none is registered or the
+// server fails to start.
+Dispatch createObject(const std::string& progId);
+
+// The ProgID table. At first it holds "Excel.Application" and "Word.Application"; a
+// registration replaces an entry, and the previous factory (empty if none) is returned so
+// a test can put it back.
+Factory registerProgId(const std::string& progId, Factory factory);
+Factory unregisterProgId(const std::string& progId);
+
+// Sees every call made through a Dispatch, before the call runs; an empty function stops
+// recording. Returns the recorder it replaces.
+using Recorder = std::function<void(const Call&)>;
+Recorder setRecorder(Recorder recorder);
+
+} // namespace tarvel::office

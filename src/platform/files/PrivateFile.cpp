@@ -1,0 +1,78 @@
+// open(2) with O_NOFOLLOW and mode 0600; write(2) and fclose(3) checked so that a full disk is
+// reported by the call that met it.
+#include "PrivateFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tarvel::platform {
+namespace {
+
+[[noreturn]] void failWith(int error)
+{
+    throw std::system_error(error, std::generic_category());
+}
+
+} // namespace
+
+PrivateFile::PrivateFile(const std::string& path, Existing existing)
+{
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    if (existing == Existing::Replace) {
+        ::unlink(path.c_str());
+    }
+    m_fd = ::open(path.c_str(), flags, 0600);
+    if (m_fd < 0) {
+        failWith(errno);
+    }
+}
+
+PrivateFile::~PrivateFile()
+{
+    if (m_stream != nullptr) {
+        std::fclose(m_stream);
+    } else if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void PrivateFile::write(std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failWith(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+std::FILE* PrivateFile::stream()
+{
+    if (m_stream == nullptr) {
+        m_stream = ::fdopen(m_fd, "wb");
+        if (m_stream == nullptr) {
+            failWith(errno);
+        }
+    }
+    return m_stream;
+}
+
+void PrivateFile::close()
+{
+    std::FILE* stream = m_stream;
+    const int fd = m_fd;
+    m_stream = nullptr;
+    m_fd = -1;
+    if (stream != nullptr ? std::fclose(stream) != 0 : fd >= 0 && ::close(fd) != 0) {
+        failWith(errno);
+    }
+}
+
+} // namespace tarvel::platform

@@ -1,0 +1,69 @@
+// Opening, plain statements, the table check and the rollback-unless-committed transaction.
+#include "Database.h"
+
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+namespace tarvel::platform::sqlite {
+
+Database::Database(const std::string& path, Access access, int busyTimeoutMs)
+{
+    const int flags = (access == Access::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string reason = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(reason);
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void Database::readSchema()
+{
+    execute("select count(*) from sqlite_master");
+}
+
+void Database::execute(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string reason = message != nullptr ? message : sqlite3_errmsg(m_db);
+        sqlite3_free(message);
+        throw DatabaseError(reason);
+    }
+}
+
+bool Database::hasTable(const std::string& name)
+{
+    Statement statement(*this, "select 1 from sqlite_master where type = 'table' and name = ?1 collate nocase");
+    statement.bind(1, std::string_view(name));
+    return statement.step();
+}
+
+Database::Transaction::Transaction(Database& database)
+    : m_database(database)
+{
+    m_database.execute("begin immediate");
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_open) {
+        sqlite3_exec(m_database.m_db, "rollback", nullptr, nullptr, nullptr);
+    }
+}
+
+void Database::Transaction::commit()
+{
+    m_database.execute("commit");
+    m_open = false;
+}
+
+} // namespace tarvel::platform::sqlite

@@ -1,0 +1,62 @@
+// An open SQLite file, closed with its owner; plain statements, the table check and a
+// transaction that rolls back unless committed. Every use of the SQLite C API in Tarvel goes
+// through this folder.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+
+namespace tarvel::platform::sqlite {
+
+// A failure of the database, with SQLite's reason (UTF-8, as SQLite writes it). The window's
+// connection turns it into the project's GBK error; the tools print it as it is.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const std::string& reason)
+        : std::runtime_error(reason)
+    {
+    }
+};
+
+class Database {
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    // Opens an existing file (never creates one). path: the system's own spelling. Throws
+    // DatabaseError with SQLite's reason.
+    Database(const std::string& path, Access access, int busyTimeoutMs);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // SQLite reads a file lazily: reading its schema makes a file that is no database, or
+    // cannot be read, fail here rather than half-way. Throws DatabaseError.
+    void readSchema();
+    // Runs statements without results. Throws DatabaseError.
+    void execute(const char* sql);
+    // Whether a table (or virtual table) of that name exists, matched as SQL matches names.
+    bool hasTable(const std::string& name);
+
+    // A transaction that rolls back unless committed.
+    class Transaction {
+    public:
+        // Immediate: the rows read inside it are the ones its writes replace.
+        explicit Transaction(Database& database);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Database& m_database;
+        bool m_open = true;
+    };
+
+private:
+    friend class Statement;
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace tarvel::platform::sqlite

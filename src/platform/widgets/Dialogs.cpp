@@ -1,0 +1,107 @@
+// Qt's widget dialogs behind the dialog interface.
+#include "Dialogs.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+
+namespace tarvel::platform {
+namespace {
+
+QMessageBox::Icon toQt(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtDialogs final : public Dialogs {
+public:
+    void messageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                    MessageIcon icon) override
+    {
+        if (owner != nullptr) {
+            QMessageBox box(toQt(icon), gbk::toUnicode(caption), gbk::toUnicode(text), QMessageBox::Ok,
+                            owner);
+            box.exec();
+            return;
+        }
+        // An ownerless box blocks only its caller: the windows stay usable meanwhile.
+        QPointer<QMessageBox> box =
+            new QMessageBox(toQt(icon), gbk::toUnicode(caption), gbk::toUnicode(text), QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        QEventLoop loop;
+        QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+        box->show();
+        loop.exec();
+    }
+
+    void showMessage(const std::string& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), gbk::toUnicode(text),
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+
+    void showException(const std::string& text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), gbk::toUnicode(text),
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+
+    std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) override
+    {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(proposedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return dialog.selectedFiles().constFirst();
+    }
+
+    void shellOpen(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+};
+
+std::unique_ptr<Dialogs>& current()
+{
+    static std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>();
+    return dialogs;
+}
+
+} // namespace
+
+Dialogs& dialogs()
+{
+    return *current();
+}
+
+std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> dialogs)
+{
+    std::unique_ptr<Dialogs> old = std::move(current());
+    current() = dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>();
+    return old;
+}
+
+} // namespace tarvel::platform

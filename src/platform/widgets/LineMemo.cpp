@@ -1,0 +1,71 @@
+// Line access on a QPlainTextEdit's blocks.
+#include "LineMemo.h"
+
+#include "platform/text/Gbk.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tarvel::platform {
+
+LineMemo::LineMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+int LineMemo::lineCount() const
+{
+    const QTextDocument* doc = document();
+    const int blocks = doc->blockCount();
+    return doc->lastBlock().length() <= 1 ? blocks - 1 : blocks;
+}
+
+std::string LineMemo::line(int index) const
+{
+    return gbk::fromUnicode(document()->findBlockByNumber(index).text());
+}
+
+void LineMemo::deleteLine(int index)
+{
+    if (index < 0 || index >= lineCount()) {
+        return;
+    }
+    const QTextBlock block = document()->findBlockByNumber(index);
+    QTextCursor cursor(block);
+    const QTextBlock next = block.next();
+    if (next.isValid()) {
+        cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last line: take the line break before it along, unless it is the only one.
+        if (block.previous().isValid()) {
+            cursor.setPosition(block.position() - 1);
+        }
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+}
+
+void LineMemo::appendLine(const std::string& text)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    const bool endsWithEmptyLine = document()->lastBlock().length() <= 1;
+    if (!endsWithEmptyLine) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(gbk::toUnicode(text));
+}
+
+void LineMemo::clearLines()
+{
+    clear();
+}
+
+void LineMemo::setLines(const std::string& text)
+{
+    setPlainText(gbk::toUnicode(text));
+}
+
+} // namespace tarvel::platform

@@ -1,0 +1,307 @@
+// Row storage, ordering and the Qt model interface of the list view.
+#include "ListModel.h"
+
+#include "platform/text/Gbk.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tarvel::platform {
+namespace {
+
+// A stable merge sort of row positions that asks for the rows a few steps before the compare
+// handler reads them. Rows lie scattered over the heap, so on a long list a plain sort spends
+// most of its time waiting for memory rather than comparing. Ties keep their order: a row
+// moves before an earlier one only when it compares strictly less.
+template <typename Less, typename Address>
+void stableSortPrefetching(std::vector<int>& order, Less less, Address address)
+{
+    constexpr size_t kRun = 8;   // runs sorted by insertion before merging
+    constexpr size_t kAhead = 8; // rows requested ahead in each run being merged
+    const size_t n = order.size();
+    for (size_t start = 0; start < n; start += kRun) {
+        const size_t end = std::min(n, start + kRun);
+        for (size_t k = end; k < std::min(n, end + kRun); ++k) {
+            __builtin_prefetch(address(order[k]));
+        }
+        for (size_t i = start + 1; i < end; ++i) {
+            const int row = order[i];
+            size_t j = i;
+            for (; j > start && less(row, order[j - 1]); --j) {
+                order[j] = order[j - 1];
+            }
+            order[j] = row;
+        }
+    }
+    std::vector<int> buffer(n);
+    int* from = order.data();
+    int* to = buffer.data();
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t start = 0; start < n; start += 2 * width) {
+            const size_t mid = std::min(n, start + width);
+            const size_t end = std::min(n, start + 2 * width);
+            size_t i = start;
+            size_t j = mid;
+            size_t k = start;
+            while (i < mid && j < end) {
+                if (i + kAhead < mid) {
+                    __builtin_prefetch(address(from[i + kAhead]));
+                }
+                if (j + kAhead < end) {
+                    __builtin_prefetch(address(from[j + kAhead]));
+                }
+                to[k++] = less(from[j], from[i]) ? from[j++] : from[i++];
+            }
+            std::copy(from + j, from + end, std::copy(from + i, from + mid, to + k));
+        }
+        std::swap(from, to);
+    }
+    if (from != order.data()) {
+        std::copy(from, from + n, order.data());
+    }
+}
+
+} // namespace
+
+ListModel::ListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void ListModel::setHeaders(std::vector<std::string> headers)
+{
+    beginResetModel();
+    m_headers = std::move(headers);
+    endResetModel();
+}
+
+void ListModel::setCompare(Compare compare)
+{
+    m_compare = std::move(compare);
+    m_inOrder = false;
+    m_unplaced = -1;
+}
+
+void ListModel::setTag(int tag)
+{
+    if (tag != m_tag) {
+        m_tag = tag;
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+}
+
+int ListModel::add()
+{
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.push_back(std::make_unique<ListItem>());
+    endInsertRows();
+    if (m_inOrder && m_unplaced < 0) {
+        m_unplaced = row;
+    } else {
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+    return row;
+}
+
+int ListModel::setCaption(int row, std::string text)
+{
+    ListItem& target = m_rows.at(static_cast<size_t>(row));
+    if (target.caption == text) {
+        return row;
+    }
+    target.caption = std::move(text);
+    Q_EMIT dataChanged(index(row, 0), index(row, 0));
+    if (!m_compare) {
+        m_inOrder = false;
+        m_unplaced = -1;
+        return row;
+    }
+    if (m_inOrder && m_unplaced == row) {
+        return placeUnplacedRow(row);
+    }
+    return sortRows()[static_cast<size_t>(row)];
+}
+
+// The unplaced row is the last one and the rows before it are in order: a stable sort would
+// put it after every row that compares equal to it, which is what upper_bound finds.
+int ListModel::placeUnplacedRow(int row)
+{
+    const auto less = [this](const ListItem& a, const ListItem& b) { return m_compare(a, b) < 0; };
+    const auto from = static_cast<size_t>(row);
+    const int target = static_cast<int>(m_rows.upperBound(from, m_rows.at(from), less));
+    m_unplaced = -1;
+    if (target == row) {
+        return row;
+    }
+    beginMoveRows(QModelIndex(), row, row, QModelIndex(), target);
+    m_rows.insert(static_cast<size_t>(target), m_rows.take(from));
+    endMoveRows();
+    return target;
+}
+
+void ListModel::addSubItem(int row, std::string text)
+{
+    ListItem& target = m_rows.at(static_cast<size_t>(row));
+    target.subItems.push_back(std::move(text));
+    const int column = static_cast<int>(target.subItems.size());
+    if (column == m_tag && row != m_unplaced) {
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+    if (column < columnCount()) {
+        Q_EMIT dataChanged(index(row, column), index(row, column));
+    }
+}
+
+void ListModel::remove(int row)
+{
+    if (row < 0 || row >= count()) {
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.take(static_cast<size_t>(row));
+    endRemoveRows();
+    if (row == m_unplaced) {
+        m_unplaced = -1;
+    } else if (row < m_unplaced) {
+        --m_unplaced;
+    }
+}
+
+void ListModel::removeRowsAt(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= count(); }), rows.end());
+    // Bottom run first, so the positions of the runs above stay as they were.
+    auto end = rows.end();
+    while (end != rows.begin()) {
+        auto first = end - 1;
+        while (first != rows.begin() && *(first - 1) == *first - 1) {
+            --first;
+        }
+        const int from = *first;
+        const int to = *(end - 1);
+        beginRemoveRows(QModelIndex(), from, to);
+        m_rows.erase(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
+        endRemoveRows();
+        if (m_unplaced >= from && m_unplaced <= to) {
+            m_unplaced = -1;
+        } else if (m_unplaced > to) {
+            m_unplaced -= to - from + 1;
+        }
+        end = first;
+    }
+}
+
+void ListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+    m_inOrder = true;
+    m_unplaced = -1;
+}
+
+void ListModel::sort()
+{
+    sortRows();
+}
+
+std::vector<int> ListModel::sortRows()
+{
+    if (!m_compare) {
+        std::vector<int> same(m_rows.size());
+        std::iota(same.begin(), same.end(), 0);
+        return same;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<RowStore<ListItem>::Ptr> rows = m_rows.release();
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    stableSortPrefetching(
+        order,
+        [&](int a, int b) { return m_compare(*rows[static_cast<size_t>(a)], *rows[static_cast<size_t>(b)]) < 0; },
+        [&](int a) { return rows[static_cast<size_t>(a)].get(); });
+    std::vector<RowStore<ListItem>::Ptr> sorted;
+    sorted.reserve(rows.size());
+    std::vector<int> newPosition(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(rows[static_cast<size_t>(order[i])]));
+        newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    m_rows.assign(std::move(sorted));
+    // Keep the selection (and every other persistent index) on the same row.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from) {
+        to.append(index(newPosition[static_cast<size_t>(idx.row())], idx.column()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_inOrder = true;
+    m_unplaced = -1;
+    return newPosition;
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
+}
+
+const std::string* ListModel::textAt(int row, int column) const
+{
+    const ListItem& it = item(row);
+    if (column == 0) {
+        return &it.caption;
+    }
+    if (column - 1 < static_cast<int>(it.subItems.size())) {
+        return &it.subItems[static_cast<size_t>(column - 1)];
+    }
+    return nullptr;
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= count()) {
+        return {};
+    }
+    const std::string* text = textAt(index.row(), index.column());
+    return text != nullptr ? QVariant(gbk::toUnicode(*text)) : QVariant();
+}
+
+std::string ListModel::header(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(m_headers.size())) {
+        return {};
+    }
+    return m_headers[static_cast<size_t>(column)];
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(m_headers.size())) {
+        return {};
+    }
+    return gbk::toUnicode(m_headers[static_cast<size_t>(section)]);
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+} // namespace tarvel::platform

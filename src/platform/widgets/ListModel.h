@@ -1,0 +1,78 @@
+// The rows of a list view: a caption and sub-texts per row, all GBK bytes, a general-purpose
+// Tag, and a compare handler by which the whole list sorts itself.
+#pragma once
+
+#include "platform/rows/ListItem.h"
+#include "platform/rows/RowStore.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvel::platform {
+
+class ListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Negative when a goes before b, zero when equal, positive when a goes after b.
+    using Compare = std::function<int(const ListItem& a, const ListItem& b)>;
+
+    explicit ListModel(QObject* parent = nullptr);
+
+    void setHeaders(std::vector<std::string> headers);
+    // A column's caption (GBK) as it was set; empty for a column without one.
+    std::string header(int column) const;
+    void setCompare(Compare compare);
+
+    // The general-purpose value of the list. The list orders itself by column Tag: the
+    // caption for 0, sub-text Tag - 1 otherwise; a change to that text may break the order.
+    int tag() const { return m_tag; }
+    void setTag(int tag);
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    const ListItem& item(int row) const { return m_rows.at(static_cast<size_t>(row)); }
+    const std::string& caption(int row) const { return item(row).caption; }
+
+    // Appends an empty row and returns its position.
+    int add();
+    // Sets a row's caption. A caption that changes makes the list sort itself. Returns the
+    // row's position after that sort, where its sub-texts are then added.
+    int setCaption(int row, std::string text);
+    // Appends a sub-text to a row. Does not sort.
+    void addSubItem(int row, std::string text);
+    void remove(int row);
+    // Removes the rows at these positions (positions before any of them goes; order, repeats
+    // and positions out of range do not matter), one removal signal per run of adjacent rows.
+    void removeRowsAt(std::vector<int> rows);
+    void clear();
+    // Sorts the whole list with the compare handler (stable).
+    void sort();
+
+    // True while the rows are known to be in order (set only by a full sort).
+    bool inOrder() const { return m_inOrder; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const std::string* textAt(int row, int column) const;
+    int placeUnplacedRow(int row);
+    // Sorts and returns the new position of every old position.
+    std::vector<int> sortRows();
+
+    RowStore<ListItem> m_rows;
+    std::vector<std::string> m_headers;
+    Compare m_compare;
+    int m_tag = 0;
+    bool m_inOrder = true;
+    // A row appended to an ordered list before its caption was set: the list apart from
+    // this row is in order, so setting its caption can place it by binary search.
+    int m_unplaced = -1;
+};
+
+} // namespace tarvel::platform

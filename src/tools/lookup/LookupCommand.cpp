@@ -1,0 +1,257 @@
+// The command's options and its order of work: everything that can be refused up front (the
+// call, the database, the inputs, the output) is refused before the first row is written.
+#include "LookupCommand.h"
+
+#include "LookupRun.h"
+#include "InputFiles.h"
+#include "OutputSink.h"
+#include "core/PrefixIndex.h"
+#include "Progress.h"
+#include "tools/ToolFailure.h"
+
+#include "core/DigitRunScanner.h"
+#include "core/ScanListener.h"
+#include "core/WebLookup.h"
+#include "platform/sqlite/Connection.h"
+#include "platform/sqlite/Database.h"
+#include "platform/text/Error.h"
+#include "tools/ExitStatus.h"
+#include "platform/text/Gbk.h"
+#include "platform/files/Paths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace tarvel::tools::lookup {
+namespace {
+
+constexpr const char* kProgram = "tarvel-lookup";
+
+// The extractor's lengths: numbers of 11 digits, counted from the first digit other than "0".
+constexpr std::int32_t kMinDigits = 11;
+constexpr std::int32_t kMaxDigits = 12;
+
+void printLine(const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+}
+
+std::string local(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+// Feeds the extracted numbers to the lookup, and the scan position to the bar.
+class ExtractToLookup : public core::ScanListener {
+public:
+    ExtractToLookup(LookupRun& lookup, Progress& progress, std::uint64_t before)
+        : m_lookup(lookup)
+        , m_progress(progress)
+        , m_before(before)
+    {
+    }
+    void examining(std::int64_t, std::int64_t pos) override { m_position = pos; }
+    void insideRun() override {}
+    void accepted(std::string_view run) override
+    {
+        m_lookup.lookupLine(run);
+        m_progress.update(m_before + static_cast<std::uint64_t>(m_position), m_lookup.counts().keys);
+    }
+
+private:
+    LookupRun& m_lookup;
+    Progress& m_progress;
+    std::uint64_t m_before;
+    std::int64_t m_position = 0;
+};
+
+struct Call {
+    std::vector<std::string> inputs;
+    std::string output = "-";
+    std::string database;
+    bool extract = false;
+    bool web = false;
+    bool utf8 = false;
+    bool quiet = false;
+};
+
+// Reads the options; nothing when the run ends here (help or version shown).
+std::optional<Call> readCall(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Looks up the province, city and carrier of Chinese mobile numbers in Tarvel's prefix database\n"
+                       "and writes them as CSV: the header line, then one line per record in input order."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write the rows to FILE instead of standard output."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption database(QStringLiteral("db"),
+                                      QStringLiteral("The prefix database (default: myid.mdb beside the program)."),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption extract(
+        QStringLiteral("extract"),
+        QStringLiteral("Take the 11-digit numbers out of any text, as the clipboard import does, "
+                       "instead of one number per line."));
+    const QCommandLineOption web(QStringLiteral("web"),
+                                 QStringLiteral("Look numbers the database lacks up on the search page, one at a time, "
+                                                "and store the answers in the database."));
+    const QCommandLineOption searchUrl(QStringLiteral("search-url"),
+                                       QStringLiteral("The search page the key is appended to (with --web)."),
+                                       QStringLiteral("URL"));
+    const QCommandLineOption utf8(QStringLiteral("utf8"), QStringLiteral("Read and write UTF-8 instead of GBK."));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Print no summary on standard error."));
+    parser.addOptions({help, version, output, database, extract, web, searchUrl, utf8, quiet});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Files of numbers, one per line; - or none for standard input."),
+                                 QStringLiteral("[FILE...]"));
+    if (!parser.parse(arguments)) {
+        throw ToolFailure(tools::kExitUsage, parser.errorText().toStdString() + " (see --help)");
+    }
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs("\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error.\n", stdout);
+        return std::nullopt;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", kProgram, QCoreApplication::applicationVersion().toLocal8Bit().constData());
+        return std::nullopt;
+    }
+    Call call;
+    for (const QString& name : parser.positionalArguments()) {
+        call.inputs.push_back(local(name));
+    }
+    if (parser.isSet(output)) {
+        call.output = local(parser.value(output));
+        if (call.output.empty()) {
+            throw ToolFailure(tools::kExitUsage, "--output names no file (see --help)");
+        }
+    }
+    call.database = parser.isSet(database) ? local(parser.value(database))
+                                           : local(platform::applicationFolder() + QStringLiteral("myid.mdb"));
+    if (call.database.empty()) {
+        throw ToolFailure(tools::kExitUsage, "--db names no file (see --help)");
+    }
+    call.extract = parser.isSet(extract);
+    call.web = parser.isSet(web);
+    call.utf8 = parser.isSet(utf8);
+    call.quiet = parser.isSet(quiet);
+    if (parser.isSet(searchUrl)) {
+        core::webLookupSettings().searchUrl = parser.value(searchUrl).toStdString();
+    }
+    return call;
+}
+
+void openDatabase(platform::Connection& connection, const Call& call)
+{
+    connection.setDatabaseFile(call.database);
+    // Only a run that stores web answers writes to the database.
+    connection.setReadOnly(!call.web);
+    try {
+        connection.open();
+    } catch (const platform::Error& error) {
+        throw ToolFailure(tools::kExitDatabase, platform::gbk::toUtf8(error.what()));
+    }
+    bool hasTable = false;
+    try {
+        hasTable = connection.database().hasTable("TMobile");
+    } catch (const platform::sqlite::DatabaseError& error) {
+        throw ToolFailure(tools::kExitDatabase, call.database + ": " + error.what());
+    }
+    if (!hasTable) {
+        throw ToolFailure(tools::kExitDatabase, call.database + ": no table TMobile: not a prefix database");
+    }
+}
+
+void printSummary(const LookupCounts& counts, bool web)
+{
+    std::string text = groupedNumber(counts.keys) + " numbers, " + groupedNumber(counts.rows) + " rows, " +
+                       groupedNumber(counts.notFound) + " not found";
+    if (counts.notNumber > 0) {
+        text += ", " + groupedNumber(counts.notNumber) + " without a number prefix";
+    }
+    if (counts.skipped > 0) {
+        text += ", " + groupedNumber(counts.skipped) + " lines skipped";
+    }
+    if (web) {
+        text += ", " + groupedNumber(counts.learned) + " learned from the web";
+    }
+    printLine(text);
+}
+
+int run(const Call& call)
+{
+    platform::Connection connection;
+    openDatabase(connection, call);
+    core::PrefixIndex index;
+    try {
+        index.load(connection.database());
+    } catch (const platform::sqlite::DatabaseError& error) {
+        throw ToolFailure(tools::kExitDatabase, call.database + ": " + error.what());
+    }
+    if (!call.web) {
+        connection.close();
+    }
+
+    InputFiles inputs(call.inputs);
+    OutputSink out(call.output);
+    Progress progress(Progress::wanted(inputs.knownSize()), inputs.knownSize());
+    LookupRun lookup(index, out, {call.utf8, call.web}, call.web ? &connection : nullptr);
+    lookup.writeHeader();
+    if (call.extract) {
+        const core::DigitRunScanner scanner(kMinDigits, kMaxDigits);
+        inputs.forEachFile([&](std::FILE* file, std::int64_t size, std::uint64_t before) {
+            ExtractToLookup listener(lookup, progress, before);
+            scanner.scan(file, size, listener);
+        });
+    } else {
+        std::uint64_t bytesRead = 0;
+        inputs.forEachLine(
+            [&](std::string_view line) {
+                lookup.lookupLine(line);
+                progress.update(bytesRead, lookup.counts().keys);
+            },
+            [&](std::uint64_t total) { bytesRead = total; });
+    }
+    out.finish();
+    progress.clear();
+
+    if (!call.quiet) {
+        printSummary(lookup.counts(), call.web);
+    }
+    if (lookup.counts().notStored > 0) {
+        const std::uint64_t notStored = lookup.counts().notStored;
+        printLine(call.database + ": could not store " + groupedNumber(notStored) +
+                  (notStored == 1 ? " web answer: " : " web answers: ") + lookup.storeFailure());
+        return tools::kExitDatabase;
+    }
+    return tools::kExitOk;
+}
+
+} // namespace
+
+int runLookupCommand(const QStringList& arguments)
+{
+    // A reader that goes away is reported as a failed write, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        const std::optional<Call> call = readCall(arguments);
+        return call ? run(*call) : tools::kExitOk;
+    } catch (const ToolFailure& failure) {
+        printLine(failure.what());
+        return failure.status();
+    } catch (const std::bad_alloc&) {
+        printLine("out of memory");
+        return tools::kExitIo;
+    }
+}
+
+} // namespace tarvel::tools::lookup

@@ -1,0 +1,82 @@
+// One batch run's lookups: every input line made a key as the window's input list does, each
+// key answered from the in-memory index (and, when asked, the web), the rows written as the
+// export's CSV lines in input order.
+#pragma once
+
+#include "core/PrefixIndex.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tarvel::platform {
+class Connection;
+}
+
+namespace tarvel::tools::lookup {
+
+using core::PrefixHits;
+using core::PrefixIndex;
+using core::PrefixRecord;
+
+class OutputSink;
+
+struct LookupCounts {
+    std::uint64_t lines = 0;     // lines (or extracted numbers) read
+    std::uint64_t skipped = 0;   // lines that give no key
+    std::uint64_t keys = 0;      // keys looked up
+    std::uint64_t rows = 0;      // rows written
+    std::uint64_t notFound = 0;  // keys written with empty texts
+    std::uint64_t notNumber = 0; // keys whose prefix is not a number: no row
+    std::uint64_t learned = 0;   // prefixes answered by the web and stored
+    std::uint64_t notStored = 0; // web answers the database refused to store
+};
+
+class LookupRun {
+public:
+    struct Options {
+        bool utf8 = false; // input lines and output rows in UTF-8 instead of GBK
+        bool web = false;  // misses are fetched from the search page and stored
+    };
+
+    // database is needed only with web; it stays open for the stores.
+    LookupRun(PrefixIndex& index, OutputSink& out, Options options, platform::Connection* database = nullptr);
+
+    // The header line: the result columns' captions.
+    void writeHeader();
+    // One input line (GBK, or UTF-8 with utf8).
+    void lookupLine(std::string_view line);
+    // One key (GBK), as NormalizeNumber made it.
+    void lookupKey(const std::string& key);
+
+    const LookupCounts& counts() const { return m_counts; }
+    // The first reason a web answer could not be stored, for the closing message.
+    const std::string& storeFailure() const { return m_storeFailure; }
+
+private:
+    // The record's fields after the key, with the line end, in the output's encoding.
+    const std::string& recordTail(std::uint32_t id);
+    // A text as a CSV field in the output's encoding; each distinct text is made once.
+    const std::string& field(const std::string& gbk);
+    // The bytes of a finished GBK line in the output's encoding.
+    std::string encoded(std::string gbkLine) const;
+    void appendKeyField(const std::string& key);
+    // Asks the web for a key whose prefix has no record; the records it leaves for the prefix.
+    PrefixHits askWeb(const std::string& key, std::uint32_t prefix);
+
+    PrefixIndex& m_index;
+    OutputSink& m_out;
+    Options m_options;
+    platform::Connection* m_database;
+    LookupCounts m_counts;
+    std::vector<std::string> m_tails; // by record id; empty until first used
+    std::unordered_map<std::string, std::string> m_fields;
+    std::string m_missTail;
+    std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run
+    std::string m_storeFailure;
+};
+
+} // namespace tarvel::tools::lookup

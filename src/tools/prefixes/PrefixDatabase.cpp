@@ -1,0 +1,31 @@
+// Opening the database for the import and the statistics.
+#include "PrefixDatabase.h"
+
+namespace tarvel::tools::prefixes {
+namespace {
+
+// The window or a lookup may be storing a web answer at this moment.
+constexpr int kBusyTimeoutMs = 5000;
+
+} // namespace
+
+std::unique_ptr<platform::sqlite::Database> openDatabase(const std::string& path,
+                                                         platform::sqlite::Database::Access access)
+{
+    std::unique_ptr<platform::sqlite::Database> database;
+    inStep("cannot open the database",
+           [&] { database = std::make_unique<platform::sqlite::Database>(path, access, kBusyTimeoutMs); });
+    inStep("cannot read the database", [&] { database->readSchema(); });
+    return database;
+}
+
+std::unique_ptr<core::PrefixTable> openPrefixTable(platform::sqlite::Database& database)
+{
+    try {
+        return std::make_unique<core::PrefixTable>(database);
+    } catch (const platform::sqlite::DatabaseError& error) {
+        throw ToolError(error.what());
+    }
+}
+
+} // namespace tarvel::tools::prefixes

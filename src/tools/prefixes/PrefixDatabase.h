@@ -1,0 +1,31 @@
+// The prefix database as the prefix tool opens it: each failure of the database layer told as
+// one ToolError naming the step that failed.
+#pragma once
+
+#include "core/PrefixTable.h"
+#include "platform/sqlite/Database.h"
+#include "tools/ToolFailure.h"
+
+#include <memory>
+#include <string>
+
+namespace tarvel::tools::prefixes {
+
+// Runs step; a failure of the database becomes a ToolError "what: reason".
+template <typename Step> void inStep(const char* what, Step&& step)
+{
+    try {
+        step();
+    } catch (const platform::sqlite::DatabaseError& error) {
+        throw ToolError(std::string(what) + ": " + error.what());
+    }
+}
+
+// Opens an existing file and reads its schema. Throws ToolError.
+std::unique_ptr<platform::sqlite::Database> openDatabase(const std::string& path,
+                                                         platform::sqlite::Database::Access access);
+
+// The table TMobile of an open database. Throws ToolError when it is missing or lacks a column.
+std::unique_ptr<core::PrefixTable> openPrefixTable(platform::sqlite::Database& database);
+
+} // namespace tarvel::tools::prefixes

@@ -1,0 +1,25 @@
+// The import as three steps the command runs one after the other, so that each kind of
+// failure has its own exit status: read the file, parse it, merge it into the database.
+#pragma once
+
+#include "ImportedPrefixes.h"
+#include "PrefixMerge.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarvel::tools::prefixes {
+
+// The whole file. Throws ToolError with the system's reason when it cannot be read.
+std::string readFileBytes(const std::string& path);
+
+// A file whose name ends in ".csv" (any case) is read as CSV, any other as phone.dat. Throws
+// ToolError naming the fault of a malformed file.
+ImportedPrefixes parsePrefixFile(const std::string& fileName, std::string_view bytes);
+
+// Names the file's places in the table's convention (PlaceNames) and merges its prefixes into
+// TMobile of the database at dbPath in one transaction: on any failure nothing changes.
+// Throws ToolError when the database cannot be opened, read or written.
+MergeCounts mergeIntoDatabase(const ImportedPrefixes& imported, const std::string& dbPath);
+
+} // namespace tarvel::tools::prefixes

@@ -1,0 +1,124 @@
+// Options, the order of the import's steps and the exit status each failure gets.
+#include "PrefixesCommand.h"
+
+#include "PrefixImport.h"
+#include "PrefixStats.h"
+#include "PrefixDatabase.h"
+
+#include "tools/ToolFailure.h"
+#include "tools/ExitStatus.h"
+#include "platform/files/Paths.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace tarvel::tools::prefixes {
+namespace {
+
+constexpr const char* kProgram = "tarvel-prefixes";
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+int failure(std::ostream& err, int status, const std::string& subject, const std::string& reason)
+{
+    err << kProgram << ": " << (subject.empty() ? "" : subject + ": ") << reason << '\n';
+    return status;
+}
+
+int runImport(const std::string& filePath, const std::string& dbPath, std::ostream& out, std::ostream& err)
+{
+    std::string bytes;
+    try {
+        bytes = readFileBytes(filePath);
+    } catch (const ToolError& e) {
+        return failure(err, tools::kExitIo, filePath, e.what());
+    }
+    ImportedPrefixes imported;
+    try {
+        imported = parsePrefixFile(filePath, bytes);
+    } catch (const ToolError& e) {
+        return failure(err, tools::kExitData, filePath, std::string(e.what()) + "; nothing was changed");
+    }
+    MergeCounts counts;
+    try {
+        counts = mergeIntoDatabase(imported, dbPath);
+    } catch (const ToolError& e) {
+        return failure(err, tools::kExitDatabase, dbPath, std::string(e.what()) + "; nothing was changed");
+    }
+    out << filePath << ": " << imported.description << ", "
+        << groupedDigits(static_cast<long long>(imported.prefixes.size())) << " prefixes merged into " << dbPath << '\n'
+        << "added: " << groupedDigits(counts.added) << " prefixes the table did not hold\n"
+        << "changed: " << groupedDigits(counts.changed) << " prefixes now with the file's province, city or type\n"
+        << "unchanged: " << groupedDigits(counts.unchanged) << " prefixes the table already held as the file has them\n"
+        << "kept: " << groupedDigits(counts.kept) << " prefixes the file does not hold, with their records ("
+        << groupedDigits(counts.keptWeb) << " of them learned from the web)\n"
+        << "ranges: " << groupedDigits(counts.rangesBefore) << " before, " << groupedDigits(counts.rangesAfter)
+        << " after\n";
+    return tools::kExitOk;
+}
+
+int runStats(const std::string& dbPath, std::ostream& out, std::ostream& err)
+{
+    std::string report;
+    try {
+        const auto file = openDatabase(dbPath, platform::sqlite::Database::Access::ReadOnly);
+        const auto table = openPrefixTable(*file);
+        std::vector<TableRecord> records;
+        inStep("the database failed", [&] { records = table->readRecords(); });
+        report = formatStats(computeStats(records, table->texts()), dbPath);
+    } catch (const ToolError& e) {
+        return failure(err, tools::kExitDatabase, dbPath, e.what());
+    }
+    out << report;
+    return tools::kExitOk;
+}
+
+} // namespace
+
+int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ostream& err)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Merges public prefix data into Tarvel's prefix table, or shows its coverage.\n\n"
+                       "  import FILE  merge a phone.dat file (or a .csv file: prefix,province,city,type)\n"
+                       "  stats        coverage by block 130 to 199 and by carrier type"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or stats"),
+                                 QStringLiteral("import FILE | stats"));
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+                                      QStringLiteral("The prefix database (default: myid.mdb beside the program)."),
+                                      QStringLiteral("PATH"));
+    parser.addOption(dbOption);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+
+    if (!parser.parse(arguments)) {
+        return failure(err, tools::kExitUsage, {}, parser.errorText().toStdString() + " (see --help)");
+    }
+    if (parser.isSet(helpOption)) {
+        out << parser.helpText().toStdString();
+        return tools::kExitOk;
+    }
+    const QStringList args = parser.positionalArguments();
+    const std::string dbPath = localPath(
+        parser.isSet(dbOption) ? parser.value(dbOption) : platform::applicationFolder() + QStringLiteral("myid.mdb"));
+    if (args.size() == 2 && args[0] == QStringLiteral("import")) {
+        return runImport(localPath(args[1]), dbPath, out, err);
+    }
+    if (args.size() == 1 && args[0] == QStringLiteral("stats")) {
+        return runStats(dbPath, out, err);
+    }
+    if (args.isEmpty()) {
+        return failure(err, tools::kExitUsage, {}, "no command given: import FILE or stats (see --help)");
+    }
+    if (args[0] == QStringLiteral("import")) {
+        return failure(err, tools::kExitUsage, {}, "import takes exactly one FILE (see --help)");
+    }
+    if (args[0] == QStringLiteral("stats")) {
+        return failure(err, tools::kExitUsage, {}, "stats takes no argument (see --help)");
+    }
+    return failure(err, tools::kExitUsage, {}, "unknown command " + args[0].toStdString() + " (see --help)");
+}
+
+} // namespace tarvel::tools::prefixes

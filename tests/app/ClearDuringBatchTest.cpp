@@ -1,0 +1,73 @@
+// "清空" while the batch pump is running: both lists empty at once, lookups in flight may
+// still add rows, and the next tick finds no input line and switches the pump off.
+#include "app/TFMain.h"
+#include "app/ThQueryHq.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/files/Paths.h"
+#include "platform/events/Timer.h"
+#include "platform/events/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+using namespace tarvel;
+
+TEST(ClearDuringBatch, EmptiesBothListsAndTheNextTickSwitchesThePumpOff)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.path() + QStringLiteral("/myid.mdb")).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
+                           "insert into TMobile values(1300000, 1999999, 'p', 'c', 't');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    platform::overrideApplicationFolder(dir.path());
+
+    auto form = std::make_unique<TFMain>();
+    FMain = form.get();
+    form->show();
+    std::string lines;
+    for (int i = 0; i < 120; ++i) {
+        lines += std::to_string(13800000000LL + i) + "\n";
+    }
+    form->Memo1->setLines(lines);
+
+    QTest::mouseClick(form->suiButton1, Qt::LeftButton);
+    ASSERT_TRUE(form->Timer1->enabled());
+    ASSERT_EQ(form->Memo1->lineCount(), 69);
+    const int started = app::ThQueryHq::startedCount(0);
+
+    QTest::mouseClick(form->suiButton15, Qt::LeftButton);
+    EXPECT_EQ(form->LVUsers->items()->count(), 0);
+    EXPECT_EQ(form->Memo1->lineCount(), 0);
+    EXPECT_TRUE(form->Timer1->enabled());
+    EXPECT_EQ(form->ProcessedCount, 51);
+
+    Q_EMIT form->Timer1->timeout();
+    EXPECT_FALSE(form->Timer1->enabled());
+    EXPECT_EQ(app::ThQueryHq::startedCount(0), started);
+    EXPECT_EQ(form->ProcessedCount, 51);
+
+    // Lookups already dispatched still answer into the emptied list.
+    ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_LE(form->LVUsers->items()->count(), 51);
+    EXPECT_EQ(form->Memo1->lineCount(), 0);
+
+    form->Timer2->setEnabled(false);
+    form.reset();
+    platform::overrideApplicationFolder({});
+}

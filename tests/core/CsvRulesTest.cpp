@@ -1,0 +1,102 @@
+// The CSV text rules without a window: comma removal, quoting, the header and data lines.
+#include "core/CsvRules.h"
+
+#include "platform/text/Gbk.h"
+#include "platform/rows/ListItem.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace tarvel;
+using core::AddQuotes;
+using core::RemoveText;
+using platform::gbk::fromUtf8;
+
+TEST(CsvRules, RemoveTextDeletesEveryOccurrence)
+{
+    const struct {
+        const char* pattern;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {",", "", ""},
+        {",", "abc", "abc"},
+        {",", ",", ""},
+        {",", ",a,,b,", "ab"},
+        {",", "广,东,,省", "广东省"},
+        // A deletion that joins a new occurrence: searching again from the start removes it.
+        {"ab", "aabb", ""},
+        {"", "a,b", "a,b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+        EXPECT_EQ(RemoveText(fromUtf8(c.pattern), fromUtf8(c.text)), fromUtf8(c.expected));
+    }
+}
+
+TEST(CsvRules, AddQuotesEnclosesTheRoundTrippedTextAndDoublesInnerQuotes)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"", "\"\""},
+        {" ", "\" \""},
+        {"13800138000", "\"13800138000\""},
+        {"\xB1\xB1\xBE\xA9", "\"\xB1\xB1\xBE\xA9\""}, // 北京 stays the same GBK bytes
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"a\r\nb", "\"a\r\nb\""},
+        // A lead byte cut off from its trail byte is no GBK text: it comes back as '?'.
+        {"ab\xB1", "\"ab?\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AddQuotes(c.text), c.expected);
+    }
+}
+
+TEST(CsvRules, DataLineHasTheCaptionAndEverySubTextAsFields)
+{
+    const struct {
+        platform::ListItem row;
+        std::string expected;
+    } cases[] = {
+        {{"13800138000", {}}, "\"13800138000\","},
+        {{"13800138000", {"a"}}, "\"13800138000\",\"a\""},
+        {{"13800138000", {fromUtf8("广,东"), "\" ", "", "x,y"}},
+         "\"13800138000\",\"" + fromUtf8("广东") + "\",\"\"\" \",\"\",\"xy\""},
+        {{"1,2", {"3"}}, "\"12\",\"3\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(core::csvDataLine(c.row.caption, c.row.subItems), c.expected);
+    }
+}
+
+TEST(CsvRules, HeaderLineJoinsTheCaptionsAsTheyAre)
+{
+    EXPECT_EQ(core::csvHeaderLine({}), "");
+    EXPECT_EQ(core::csvHeaderLine({fromUtf8("手机"), fromUtf8("省"), fromUtf8("市"), fromUtf8("类型")}),
+              fromUtf8("手机,省,市,类型"));
+    EXPECT_EQ(core::csvHeaderLine({"a,b", "\"c\""}), "a,b,\"c\"");
+}
+
+TEST(CsvRules, AppendedFieldIsTheFieldRuleAppliedInPlace)
+{
+    // The copy without conversion must give exactly the rule's bytes, whatever the text holds.
+    const std::string texts[] = {"",
+                                 "13800138000",
+                                 "1380013800a",
+                                 "13,8",
+                                 "\"1\"",
+                                 fromUtf8("广东省"),
+                                 std::string("\x81", 1),
+                                 "a\tb"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string line = "x,";
+        core::appendCsvField(line, text);
+        EXPECT_EQ(line, "x," + core::csvField(text));
+    }
+}

@@ -1,0 +1,139 @@
+// The extractor's rule on small GBK files: which digit runs become numbers, and the order in
+// which the scan examines bytes and reads runs (what the status panel shows meanwhile).
+#include "core/DigitRunScanner.h"
+#include "core/ScanListener.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarvel;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string fixture(const char* name)
+{
+    return qgetenv("TARVEL_TEST_DATA").toStdString() + "/import/" + name;
+}
+
+class Recorder : public core::ScanListener {
+public:
+    void examining(std::int64_t size, std::int64_t pos) override
+    {
+        sizes.push_back(size);
+        examined.push_back(pos);
+    }
+    void insideRun() override { ++runDigits; }
+    void accepted(std::string_view run) override { found.emplace_back(run); }
+
+    std::vector<std::int64_t> sizes;
+    std::vector<std::int64_t> examined;
+    int runDigits = 0;
+    std::vector<std::string> found;
+};
+
+Recorder scanFile(const std::string& path, std::int32_t minDigits = 11, std::int32_t maxDigits = 12)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    EXPECT_NE(file, nullptr) << path;
+    Recorder recorder;
+    if (file == nullptr) {
+        return recorder;
+    }
+    std::fseek(file.get(), 0, SEEK_END);
+    const std::int64_t size = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+    core::DigitRunScanner(minDigits, maxDigits).scan(file.get(), size, recorder);
+    return recorder;
+}
+
+using Numbers = std::vector<std::string>;
+
+} // namespace
+
+TEST(DigitRunScanner, AcceptsExactlyTheElevenDigitRunsOfEachFile)
+{
+    const struct {
+        const char* file;
+        Numbers numbers;
+    } cases[] = {
+        // A leading "0" starts nothing, so the eleven digits behind it form the run.
+        {"leading_zero.txt", {"13812345678"}},
+        // "+86" in front makes 13 digits: too long, and not cut down.
+        {"country_code.txt", {}},
+        // Thirteen digits, but the two zeros in front are passed over one by one.
+        {"double_zero_prefix.txt", {"13812345678"}},
+        {"grouped.txt", {}},
+        // The first digit need not be "1".
+        {"starts_with_two.txt", {"23812345678"}},
+        {"between_letters_and_chinese.txt", {"13912345678", "13712345678"}},
+        {"at_end_of_file.txt", {"15012345678"}},
+        {"three_times.txt", {"18612345678", "18612345678", "18612345678"}},
+        // GBK full-width digits are two bytes each, neither of them "0" to "9".
+        {"fullwidth.txt", {}},
+        // Ten and twelve digits are rejected; zeros inside a run belong to it.
+        {"lengths.txt", {"10012345678"}},
+        {"empty.txt", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(scanFile(fixture(c.file)).found, c.numbers);
+    }
+}
+
+TEST(DigitRunScanner, TheBoundsAreMinimumInclusiveAndMaximumExclusive)
+{
+    // lengths.txt holds runs of 10, 12 and 11 digits (and "00", which starts nothing).
+    const struct {
+        std::int32_t min;
+        std::int32_t max;
+        Numbers numbers;
+    } cases[] = {
+        {10, 11, {"1381234567"}},
+        {10, 13, {"1381234567", "138123456789", "10012345678"}},
+        {12, 13, {"138123456789"}},
+        {11, 11, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
+        EXPECT_EQ(scanFile(fixture("lengths.txt"), c.min, c.max).found, c.numbers);
+    }
+}
+
+TEST(DigitRunScanner, ExaminesEachByteOutsideRunsAndStepsOverTheByteThatEndsARun)
+{
+    // "fax 23812345678 end": the run starts at 4 and is ended by the blank at 15, which is
+    // stepped over; a run's digits are read, not examined.
+    const Recorder r = scanFile(fixture("starts_with_two.txt"));
+    const std::vector<std::int64_t> expected = {0, 1, 2, 3, 4, 16, 17, 18};
+    EXPECT_EQ(r.examined, expected);
+    EXPECT_EQ(r.runDigits, 11);
+    EXPECT_EQ(r.sizes, std::vector<std::int64_t>(expected.size(), 19));
+
+    // A run that reaches the end of the file ends the scan with it.
+    const Recorder atEnd = scanFile(fixture("at_end_of_file.txt"));
+    EXPECT_EQ(atEnd.examined.back(), 9);
+    EXPECT_EQ(atEnd.runDigits, 11);
+
+    // "0" is examined and passed over; the run begins behind it.
+    const Recorder zero = scanFile(fixture("leading_zero.txt"));
+    const std::vector<std::int64_t> leading = {0, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(std::vector<std::int64_t>(zero.examined.begin(), zero.examined.begin() + 7), leading);
+    EXPECT_EQ(zero.examined[7], 18); // the second byte of "。" behind the run
+}
+
+TEST(DigitRunScanner, AnEmptyFileIsNotExamined)
+{
+    const Recorder r = scanFile(fixture("empty.txt"));
+    EXPECT_TRUE(r.examined.empty());
+    EXPECT_EQ(r.runDigits, 0);
+}

@@ -1,0 +1,102 @@
+// The web lookup's rules: reading the page as text, the cut by markers and offsets, the
+// search address and the page file's name.
+#include "core/WebLookup.h"
+#include "platform/text/Gbk.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvel;
+using core::cutAnswer;
+using core::pageText;
+using platform::gbk::fromUtf8;
+
+namespace {
+
+// A page as the search service lays it out: the location after "来自", two bytes, five more
+// bytes, the location, "<" and "/nobr>", then "号码归属地".
+std::string page(const std::string& location, const std::string& head = "<html><body>0123456789")
+{
+    return head + fromUtf8("来自") + "ab" + "<b>:1" + location + "</nobr>" + fromUtf8("号码归属地") + "</body>";
+}
+
+} // namespace
+
+TEST(CutAnswer, TakesTheLocationByMarkersAndOffsets)
+{
+    const std::string jiangsu = fromUtf8("江苏-中国移动");
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<std::string> answer;
+    } cases[] = {
+        {"well formed", page(jiangsu), jiangsu},
+        {"&nbsp; removed before the offsets", page(fromUtf8("江苏&nbsp;-&nbsp;中国移动")), jiangsu},
+        {"&nbsp; inside the skipped bytes", "0123456789" + fromUtf8("来自") + "ab&nbsp;<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"), jiangsu},
+        {"place marker before the source marker", "0123456789x" + fromUtf8("号码归属地") + page(jiangsu, ""), std::string()},
+        {"no place marker", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>", std::nullopt},
+        {"place marker within the first ten bytes", "01" + fromUtf8("号码归属地") + fromUtf8("来自") + jiangsu, std::nullopt},
+        {"source marker at the very start", fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"), std::nullopt},
+        {"no closing tag", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + fromUtf8("号码归属地"), std::string()},
+        {"two dashes", page(fromUtf8("江苏-中国-移动")), fromUtf8("江苏-中国-移动")},
+        {"empty page", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cutAnswer(c.text), c.answer);
+    }
+}
+
+TEST(CutAnswer, CountsBytesNotCharacters)
+{
+    // The five skipped bytes end inside a Chinese character: the answer starts with that
+    // character's second half.
+    const std::string jiangsu = fromUtf8("江苏");
+    const std::string text = "0123456789" + fromUtf8("来自") + "ab" + "12" + jiangsu + "-x</nobr>" + fromUtf8("号码归属地");
+    EXPECT_EQ(cutAnswer(text), jiangsu.substr(3) + "-x");
+}
+
+TEST(PageText, ReadsLinesAndJoinsThemWithCrLf)
+{
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\rb\r\n", "a\r\nb\r\n"},
+        {"a\r\n\r\nb", "a\r\n\r\nb\r\n"},
+        {"a\n\rb", "a\r\n\r\nb\r\n"},
+        {std::string("ab\0cd\n", 6), "ab\r\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(pageText(c.bytes, ""), c.text);
+    }
+}
+
+TEST(PageText, ConvertsPagesDeclaredUtf8)
+{
+    const std::string utf8Body = "<meta charset=\"UTF-8\">\n" "0123456789来自ab<b>:1江苏-中国移动</nobr>号码归属地";
+    const std::string expected = fromUtf8("江苏-中国移动");
+    EXPECT_EQ(cutAnswer(pageText(utf8Body, "")), expected);
+    const std::string bare = "0123456789来自ab<b>:1江苏-中国移动</nobr>号码归属地";
+    EXPECT_EQ(cutAnswer(pageText(bare, "text/html; charset=utf-8")), expected);
+    // The header's charset decides over the meta tag; an undeclared page is taken as GBK.
+    const std::string gbk = page(expected);
+    EXPECT_EQ(cutAnswer(pageText(gbk, "text/html; charset=GBK")), expected);
+    EXPECT_EQ(cutAnswer(pageText(gbk, "text/html")), expected);
+}
+
+TEST(SearchAddress, EncodesTheKey)
+{
+    EXPECT_EQ(core::searchAddress("http://h/web?query=", "13800138000"), "http://h/web?query=13800138000");
+    EXPECT_EQ(core::searchAddress("http://h/web?query=", "13a 0+&x"), "http://h/web?query=13a%200%2B%26x");
+    EXPECT_EQ(core::searchAddress("q=", "\xD6\xD0"), "q=%D6%D0");
+}
+
+TEST(PageFileName, StaysInsideTheFolder)
+{
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45), "/tmp/t/1380013800007045.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "1/../../x", 59, 999), "/tmp/t/1_______x59999.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "1\xD6\xD0", 0, 0), "/tmp/t/1__00000.tmp");
+}

@@ -1,0 +1,161 @@
+// The automation layer and its two servers called directly: variant kinds, the recorder, the
+// ProgID table, unknown members, and what each server writes when told to save.
+#include "office/Automation.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
+#include "office/WordServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tarvel::platform;
+using namespace tarvel::office;
+
+TEST(OfficeAutomation, VariantsDescribeTheirKindAndCoerceAsAServerWould)
+{
+    struct Case {
+        Variant value;
+        const char* described;
+    };
+    const Case cases[] = {
+        {Variant(1), "i:1"},
+        {Variant(-4105), "i:-4105"},
+        {Variant(120 / 2.6), "d:46.15384615384615"},
+        {Variant(true), "b:true"},
+        {Variant(std::string("\xca\xd6\xbb\xfa")), "s:\xca\xd6\xbb\xfa"},
+        {Variant(), "empty"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.describe(), c.described);
+    }
+    EXPECT_EQ(Variant(true).toInteger(), -1);
+    EXPECT_EQ(Variant(13800138000.0).toText(), "13800138000");
+    EXPECT_EQ(Variant(8).toDouble(), 8.0);
+    EXPECT_THROW(Variant("x").toInteger(), Error);
+    EXPECT_THROW(Variant(1).toObject(), Error);
+}
+
+TEST(OfficeAutomation, TheRecorderSeesEveryCallInOrderWithItsShape)
+{
+    std::vector<std::string> calls;
+    const Recorder previous = setRecorder([&](const Call& call) { calls.push_back(call.describe()); });
+    {
+        Dispatch excel = createObject("Excel.Application");
+        excel.put("Visible", true);
+        excel.getObject("Workbooks").function("Add", {1});
+        excel.getObject("ActiveWorkbook").getObject("Sheets", {1}).getObject("Cells", {2, 3}).procedure("Select");
+        excel.function("Quit");
+    }
+    setRecorder(previous);
+    EXPECT_EQ(calls, (std::vector<std::string>{"put Visible(b:true)", "get Workbooks()", "call Add(i:1) -> result",
+                                               "get ActiveWorkbook()", "get Sheets(i:1)", "get Cells(i:2, i:3)",
+                                               "call Select()", "call Quit() -> result"}));
+}
+
+TEST(OfficeAutomation, AMemberAnObjectDoesNotHaveRaisesAnErrorNamingIt)
+{
+    struct Case {
+        const char* progId;
+        std::function<void(const Dispatch&)> call;
+        const char* member;
+    };
+    const Case cases[] = {
+        {"Excel.Application", [](const Dispatch& app) { app.put("Visibel", true); }, "Visibel"},
+        {"Excel.Application", [](const Dispatch& app) { app.getObject("Workbooks").procedure("Open"); }, "Open"},
+        // A member of the other kind of call is not there either.
+        {"Excel.Application", [](const Dispatch& app) { app.get("Quit"); }, "Quit"},
+        {"Word.Application", [](const Dispatch& app) { app.getObject("Documents").function("Add").toObject(); },
+         nullptr},
+        {"Word.Application", [](const Dispatch& app) { app.getObject("Tables"); }, "Tables"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.progId) + " " + (c.member ? c.member : "(none)"));
+        const Dispatch app = createObject(c.progId);
+        if (!c.member) {
+            EXPECT_NO_THROW(c.call(app));
+            continue;
+        }
+        try {
+            c.call(app);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("\"") + c.member + "\""), std::string::npos)
+                << gbk::toUtf8(error.what());
+        }
+    }
+}
+
+TEST(OfficeAutomation, TheProgIdTableCanLoseAndRegainAServer)
+{
+    EXPECT_THROW(createObject("Excel.Applicaton"), Error);
+    Factory excel = unregisterProgId("Excel.Application");
+    ASSERT_TRUE(excel);
+    EXPECT_THROW(createObject("Excel.Application"), Error);
+    EXPECT_NO_THROW(createObject("Word.Application"));
+    registerProgId("Excel.Application", excel);
+    EXPECT_NO_THROW(createObject("Excel.Application"));
+}
+
+TEST(OfficeAutomation, AQuitServerAnswersNoMoreCalls)
+{
+    const Dispatch word = createObject("Word.Application");
+    word.getObject("Documents").function("Add");
+    const Dispatch selection = word.getObject("Selection");
+    word.procedure("Quit");
+    EXPECT_THROW(selection.getObject("Font"), Error);
+    EXPECT_THROW(word.getObject("ActiveDocument"), Error);
+}
+
+TEST(OfficeAutomation, WordCellsOutsideTheTableAndBadArgumentsRaise)
+{
+    const Dispatch word = createObject("Word.Application");
+    word.getObject("Documents").function("Add");
+    const Dispatch range = word.getObject("Selection").getObject("Range");
+    const Dispatch tables = word.getObject("ActiveDocument").getObject("Tables");
+    EXPECT_THROW(tables.procedure("Add", {1, 2, 2, 1, 0}), Error); // not a range
+    tables.procedure("Add", {range.object(), 2, 4, 1, 0});
+    const Dispatch table(tables.function("Item", {1}).toObject());
+    EXPECT_NO_THROW(table.function("Cell", {2, 4}));
+    EXPECT_THROW(table.function("Cell", {3, 1}), Error);
+    EXPECT_THROW(table.function("Cell", {1, 5}), Error);
+    EXPECT_THROW(tables.function("Item", {2}), Error);
+}
+
+TEST(OfficeAutomation, RtfEscapesTextAndFollowsThePreferredWidths)
+{
+    WordDocumentModel document;
+    document.fontName = "MS Sans Serif";
+    document.fontSize = 8;
+    WordDocumentModel::Table table;
+    table.columns = {{3, 240, 100}, {0, 0, 150}};
+    table.rows = {{{"a{b}\\c", 14737632}, {"\xca\xd0", -16777216}}};
+    document.tables.push_back(table);
+    const std::string rtf = writeRtf(document);
+
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg936", 0), 0u);
+    EXPECT_NE(rtf.find("{\\f0\\fnil\\fcharset134 MS Sans Serif;}"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\colortbl;\\red224\\green224\\blue224;}"), std::string::npos);
+    // 240 points are 4800 twips; the second column keeps the 150 points the table gave it.
+    EXPECT_NE(rtf.find("\\clcbpat1\\clftsWidth3\\clwWidth4800\\cellx4800\\clftsWidth1\\cellx7800"), std::string::npos);
+    EXPECT_NE(rtf.find("\\fs16 a\\{b\\}\\\\c\\cell"), std::string::npos);
+    // "市" is U+5E02.
+    EXPECT_NE(rtf.find("\\u24066?\\cell"), std::string::npos);
+    for (const char byte : rtf) {
+        EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
+    }
+}
+
+TEST(OfficeAutomation, SavingWhereNoFileCanBeMadeRaises)
+{
+    QTemporaryDir folder;
+    const std::string missing = gbk::fromUnicode(folder.filePath(QStringLiteral("no/such/folder/x.xls")));
+    const Dispatch excel = createObject("Excel.Application");
+    excel.getObject("Workbooks").function("Add", {1});
+    EXPECT_THROW(excel.getObject("ActiveWorkbook").function("SaveAs", {missing}), Error);
+
+    const Dispatch word = createObject("Word.Application");
+    word.getObject("Documents").function("Add");
+    EXPECT_THROW(word.getObject("ActiveDocument").procedure("SaveAs", {missing}), Error);
+    EXPECT_FALSE(QFile::exists(gbk::toUnicode(missing)));
+}

@@ -1,0 +1,137 @@
+// tarvel-lookup's failures: each is one line on standard error naming the file and the
+// reason, with the exit status of its kind, and leaves an existing output file as it was.
+#include "support/LookupTool.h"
+
+#include "tools/ExitStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+using namespace tarvel;
+using namespace tarvel::testsupport;
+
+namespace {
+
+class LookupCommandErrors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = folder.makeDatabase(std::string(kIndexedSchema) +
+                                   "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');");
+        m_numbers = folder.writeFile(QStringLiteral("numbers.txt"), "13800001234\n");
+    }
+
+    FixtureFolder folder;
+    QString m_db;
+    QString m_numbers;
+};
+
+// One line, starting with the program's name and holding every expected piece.
+void expectOneLine(const ToolRun& run, const QStringList& pieces)
+{
+    EXPECT_TRUE(run.err.startsWith("tarvel-lookup: ")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    for (const QString& piece : pieces) {
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(piece))
+            << run.err.toStdString() << " lacks " << piece.toStdString();
+    }
+}
+
+TEST_F(LookupCommandErrors, EachKindOfFailureHasItsStatus)
+{
+    const QString notDatabase = folder.writeFile(QStringLiteral("text.mdb"), QByteArray(4096, 'x'));
+    const QString noTable = folder.makeDatabase("create table Other(a);", QStringLiteral("other.mdb"));
+    const QString missing = folder.path(QStringLiteral("missing.txt"));
+    const QString noFolder = folder.path(QStringLiteral("no/such/folder/out.csv"));
+    QDir(folder.path({})).mkdir(QStringLiteral("adir"));
+    const QString directory = folder.path(QStringLiteral("adir"));
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int status;
+        QStringList pieces;
+    } cases[] = {
+        {"unknown option",
+         {QStringLiteral("--db"), m_db, QStringLiteral("--frobnicate")},
+         tools::kExitUsage,
+         {QStringLiteral("frobnicate"), QStringLiteral("--help")}},
+        {"option without its value",
+         {QStringLiteral("--db"), m_db, m_numbers, QStringLiteral("-o")},
+         tools::kExitUsage,
+         {QStringLiteral("o")}},
+        {"database missing",
+         {QStringLiteral("--db"), folder.path(QStringLiteral("none.mdb")), m_numbers},
+         tools::kExitDatabase,
+         {QStringLiteral("none.mdb"), QStringLiteral("unable to open")}},
+        {"not a database",
+         {QStringLiteral("--db"), notDatabase, m_numbers},
+         tools::kExitDatabase,
+         {QStringLiteral("text.mdb"), QStringLiteral("not a database")}},
+        {"no table TMobile",
+         {QStringLiteral("--db"), noTable, m_numbers},
+         tools::kExitDatabase,
+         {QStringLiteral("other.mdb"), QStringLiteral("TMobile")}},
+        {"input missing",
+         {QStringLiteral("--db"), m_db, m_numbers, missing},
+         tools::kExitIo,
+         {QStringLiteral("missing.txt"), QStringLiteral("No such file")}},
+        {"input is a folder",
+         {QStringLiteral("--db"), m_db, directory},
+         tools::kExitIo,
+         {QStringLiteral("adir"), QStringLiteral("Is a directory")}},
+        {"output folder missing",
+         {QStringLiteral("--db"), m_db, QStringLiteral("-o"), noFolder, m_numbers},
+         tools::kExitIo,
+         {QStringLiteral("out.csv"), QStringLiteral("No such file")}},
+        {"disk full",
+         {QStringLiteral("--db"), m_db, QStringLiteral("-o"), QStringLiteral("/dev/full"), m_numbers},
+         tools::kExitIo,
+         {QStringLiteral("/dev/full"), QStringLiteral("No space left")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runLookupTool(c.arguments);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.out.isEmpty());
+        expectOneLine(run, c.pieces);
+    }
+}
+
+TEST_F(LookupCommandErrors, AFailedRunLeavesTheOldOutputFile)
+{
+    // The second input fails after the first has been looked up and written out.
+    const QString output = folder.writeFile(QStringLiteral("out.csv"), "yesterday's results\r\n");
+    QDir(folder.path({})).mkdir(QStringLiteral("adir"));
+    const ToolRun run = runLookupTool(
+        {QStringLiteral("--db"), m_db, QStringLiteral("-o"), output, m_numbers, folder.path(QStringLiteral("adir"))});
+    EXPECT_EQ(run.status, tools::kExitIo);
+    expectOneLine(run, {QStringLiteral("adir")});
+    EXPECT_EQ(folder.readFile(QStringLiteral("out.csv")), "yesterday's results\r\n");
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}, QDir::Files).size(), 1);
+}
+
+TEST_F(LookupCommandErrors, AReaderThatGoesAwayIsAFailedWrite)
+{
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i) {
+        many += "13800001234\n";
+    }
+    const QString input = folder.writeFile(QStringLiteral("many.txt"), many);
+    // head reads one byte and leaves: the rest of the output has nowhere to go.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"),
+                                              QStringLiteral("\"$0\" --db \"$1\" \"$2\" | head -c 1 >/dev/null; "
+                                                             "exit \"${PIPESTATUS[0]}\""),
+                                              lookupToolPath(), m_db, input});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), tools::kExitIo);
+    const QByteArray err = shell.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("tarvel-lookup: standard output: Broken pipe")) << err.toStdString();
+}
+
+} // namespace

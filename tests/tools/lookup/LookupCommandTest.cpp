@@ -1,0 +1,193 @@
+// tarvel-lookup as a user runs it: a fixture database, inputs as files and standard input,
+// and the output compared byte for byte with the export's CSV of the same rows.
+#include "support/LookupTool.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+using namespace tarvel::testsupport;
+
+namespace {
+
+// 1380000..1380999 one record; 1390000 held by two overlapping records (the second with a
+// comma and a quote in its texts); 1390001..1390009 by the second only.
+std::string fixtureSql()
+{
+    return std::string(kIndexedSchema) + "insert into TMobile values(1380000, 1380999, '北京市', '北京市', '中国移动');"
+                                         "insert into TMobile values(1390000, 1390000, '广东省', '广州市', '中国联通');"
+                                         "insert into TMobile values(1390000, 1390009, '广东省', '深圳,市', '中\"国');";
+}
+
+const char* const kHeader = "手机,省,市,类型\r\n";
+const char* const kBeijing = ",\"北京市\",\"北京市\",\"中国移动\"\r\n";
+const char* const kGuangzhou = ",\"广东省\",\"广州市\",\"中国联通\"\r\n";
+const char* const kShenzhen = ",\"广东省\",\"深圳市\",\"中\"\"国\"\r\n";
+const char* const kMiss = ",\"\",\"\",\"\"\r\n";
+
+std::string row(const std::string& key, const char* tail)
+{
+    return "\"" + key + "\"" + tail;
+}
+
+class LookupCommand : public ::testing::Test {
+protected:
+    void SetUp() override { m_db = folder.makeDatabase(fixtureSql()); }
+
+    ToolRun run(QStringList arguments, const QByteArray& input = {})
+    {
+        arguments.prepend(m_db);
+        arguments.prepend(QStringLiteral("--db"));
+        return runLookupTool(arguments, input);
+    }
+
+    FixtureFolder folder;
+
+private:
+    QString m_db;
+};
+
+TEST_F(LookupCommand, LinesBecomeKeysAsInTheInputList)
+{
+    const struct {
+        const char* name;
+        QByteArray input;
+        std::string expected; // UTF-8, after the header
+    } cases[] = {
+        {"one record", "13800001234\n", row("13800001234", kBeijing)},
+        {"overlapping records in stored order", "13900001234\n",
+         row("13900001234", kGuangzhou) + row("13900001234", kShenzhen)},
+        {"CR LF, CR and no last line end", "13800001234\r\n13800005678\r13900051234",
+         row("13800001234", kBeijing) + row("13800005678", kBeijing) + row("13900051234", kShenzhen)},
+        {"a miss is listed with empty texts", "13700000000\n", row("13700000000", kMiss)},
+        {"blank and short lines give no key", "\n\n  \nab\n\r\n", ""},
+        {"a prefix that is not a number gives no row", "1380x001234\n", ""},
+        {"everything before the first 1 is dropped", "+86 13800001234\n0086-13900091234\n",
+         row("13800001234", kBeijing) + row("13900091234", kShenzhen)},
+        {"a short number is filled up with zeros", "1380001\n", row("13800010000", kBeijing)},
+        {"text after the number stays in the key", "13800001234 Zhang, \"Li\"\n",
+         "\"13800001234 Zhang \"\"Li\"\"\"" + std::string(kBeijing)},
+        {"input order is kept", "13900001234\n13700000000\n13800001234\n",
+         row("13900001234", kGuangzhou) + row("13900001234", kShenzhen) + row("13700000000", kMiss) +
+             row("13800001234", kBeijing)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun result = run({}, c.input);
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, gbkBytes(kHeader) + gbkBytes(c.expected.c_str()));
+    }
+}
+
+TEST_F(LookupCommand, GbkByDefaultUtf8OnRequest)
+{
+    // A GBK input line with Chinese after the number, as the clipboard gives it.
+    const ToolRun gbk = run({}, gbkBytes("13800001234 张三\n"));
+    EXPECT_EQ(gbk.status, 0);
+    EXPECT_EQ(gbk.out, gbkBytes(kHeader) + gbkBytes(("\"13800001234 张三\"" + std::string(kBeijing)).c_str()));
+
+    const ToolRun utf8 = run({QStringLiteral("--utf8")}, "13800001234 张三\n13900001234\n");
+    EXPECT_EQ(utf8.status, 0);
+    EXPECT_EQ(utf8.out.toStdString(), std::string(kHeader) + "\"13800001234 张三\"" + kBeijing +
+                                          row("13900001234", kGuangzhou) + row("13900001234", kShenzhen));
+}
+
+TEST_F(LookupCommand, ExtractTakesNumbersOutOfAnyText)
+{
+    // The clipboard import's rule: 11 digits counted from the first digit other than "0";
+    // longer runs give nothing; a run that does not start with "1" still becomes a key.
+    const QByteArray text = gbkBytes("客户 13800001234,或013900001234;不是1380000123456,编号23800001234。");
+    const ToolRun result = run({QStringLiteral("--extract")}, text);
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, gbkBytes(kHeader) + gbkBytes((row("13800001234", kBeijing) + row("13900001234", kGuangzhou) +
+                                                        row("13900001234", kShenzhen) + row("12340000000", kMiss))
+                                                           .c_str()));
+}
+
+TEST_F(LookupCommand, FilesAndStandardInputInTheOrderNamed)
+{
+    const QString first = folder.writeFile(QStringLiteral("a.txt"), "13800001234\n");
+    const QString second = folder.writeFile(QStringLiteral("b.txt"), "13700000000");
+    const ToolRun result = run({first, QStringLiteral("-"), second}, "13900051234\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(
+        result.out,
+        gbkBytes(kHeader) +
+            gbkBytes(
+                (row("13800001234", kBeijing) + row("13900051234", kShenzhen) + row("13700000000", kMiss)).c_str()));
+    EXPECT_EQ(result.err.toStdString(), "tarvel-lookup: 3 numbers, 3 rows, 1 not found\n");
+
+    // To a file: nothing on standard output, an old file replaced, the summary as before.
+    folder.writeFile(QStringLiteral("out.csv"), "old contents that are longer than the new ones, much longer\n");
+    const ToolRun toFile = run({QStringLiteral("-o"), folder.path(QStringLiteral("out.csv")), first});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_TRUE(toFile.out.isEmpty());
+    EXPECT_EQ(folder.readFile(QStringLiteral("out.csv")),
+              gbkBytes(kHeader) + gbkBytes(row("13800001234", kBeijing).c_str()));
+
+    const ToolRun quiet = run({QStringLiteral("-q"), first});
+    EXPECT_TRUE(quiet.err.isEmpty());
+}
+
+TEST_F(LookupCommand, LinesAcrossReadBlocksAreWhole)
+{
+    // The reader takes 1 MiB at a time: put a key across the first boundary and a CR LF
+    // across the second; neither may split a line or make an empty one.
+    constexpr int kBlock = 1 << 20;
+    QByteArray input;
+    const QByteArray filler = "13800001234\n";
+    while (input.size() + filler.size() <= kBlock - 5) {
+        input += filler;
+    }
+    input += QByteArray(kBlock - 5 - input.size(), '\n');
+    input += "13900051234\n"; // starts 5 bytes before the boundary
+    while (input.size() + filler.size() <= 2 * kBlock - 12) {
+        input += filler;
+    }
+    input += QByteArray(2 * kBlock - 12 - input.size(), '\n');
+    input += "13700000000\r\n"; // its CR is the last byte of the second block
+    input += "13800001234";
+    const int fillers = input.count("13800001234\n") + 1;
+    const QString file = folder.writeFile(QStringLiteral("big.txt"), input);
+
+    const ToolRun result = run({file});
+    EXPECT_EQ(result.status, 0);
+    const QByteArray expectedRow = gbkBytes(row("13800001234", kBeijing).c_str());
+    EXPECT_EQ(result.out.count(expectedRow), fillers);
+    EXPECT_EQ(result.out.count(gbkBytes(row("13900051234", kShenzhen).c_str())), 1);
+    EXPECT_EQ(result.out.count(gbkBytes(row("13700000000", kMiss).c_str())), 1);
+    // Only the padding's empty lines are skipped, no line made by a split CR LF.
+    int padding = 0;
+    for (qsizetype i = 1; i < input.size(); ++i) {
+        padding += input[i] == '\n' && input[i - 1] == '\n' ? 1 : 0;
+    }
+    ASSERT_GT(padding, 0);
+    EXPECT_NE(result.err.indexOf(QByteArray(QByteArray::number(padding) + " lines skipped")), -1) << result.err.toStdString();
+}
+
+TEST_F(LookupCommand, BinaryInputNeverCrashes)
+{
+    QRandomGenerator random(20261213);
+    for (int round = 0; round < 4; ++round) {
+        QByteArray junk(256 * 1024, '\0');
+        for (char& c : junk) {
+            // Mostly digits and line ends, so that keys of every shape come out of it.
+            const quint32 pick = random.bounded(16);
+            c = pick < 8    ? static_cast<char>('0' + random.bounded(10))
+                : pick < 10 ? '\n'
+                : pick < 11 ? '\r'
+                            : static_cast<char>(random.bounded(256));
+        }
+        for (const QStringList& mode :
+             {QStringList{}, QStringList{QStringLiteral("--extract")}, QStringList{QStringLiteral("--utf8")}}) {
+            const ToolRun result = run(mode, junk);
+            EXPECT_FALSE(result.crashed);
+            EXPECT_EQ(result.status, 0) << result.err.toStdString();
+            EXPECT_TRUE(result.out.startsWith(
+                mode.isEmpty() || mode[0] != QStringLiteral("--utf8") ? gbkBytes(kHeader) : QByteArray(kHeader)));
+            EXPECT_TRUE(result.out.endsWith("\r\n"));
+        }
+    }
+}
+
+} // namespace
