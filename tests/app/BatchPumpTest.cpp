@@ -1,5 +1,6 @@
 // The batch pump and the local answer on the real window: Start, ticks of 51 lines, the
 // counters and status texts, the timers, and the prefix table as a real SQLite file.
+#include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include "support/LoopbackServer.h"
@@ -34,39 +35,17 @@ using platform::gbk::fromUtf8;
 namespace {
 
 // A window whose program folder is a temporary folder holding the test's own myid.mdb.
-class BatchPump : public ::testing::Test {
+class BatchPump : public testsupport::MainWindowFixture {
 protected:
+    BatchPump() { useOwnProgramFolder(); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        platform::overrideApplicationFolder(m_dir.path());
+        MainWindowFixture::SetUp();
         // Misses go to a loopback port where nothing listens: their fetches fail at once and
         // leave the keys open, so no answer arms the second timer.
-        m_oldSettings = core::webLookupSettings();
         core::webLookupSettings().searchUrl =
             "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->show();
-    }
-    void TearDown() override
-    {
-        // Let workers still queued finish against this window before it goes.
-        waitForWorkers();
-        form.reset();
-        platform::overrideApplicationFolder({});
-        core::webLookupSettings() = m_oldSettings;
-    }
-
-    void makeDatabase(const std::string& sql)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_dir.path() + QStringLiteral("/myid.mdb")).constData(), &db),
-                  SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
     }
 
     // Every prefix from 1300000 to 1999999 answers with one record; 1380050 with two.
@@ -81,31 +60,16 @@ protected:
         // 1390000..1390999 is held by no record: keys there miss.
     }
 
-    void setLines(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& l : lines) {
-            text += l + "\n";
-        }
-        form->Memo1->setLines(text);
-    }
-
     static void waitForWorkers()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 10000));
+        ASSERT_TRUE(workersDone(10000));
         QCoreApplication::processEvents();
     }
 
     int rows() const { return form->LVUsers->items()->count(); }
 
-    std::unique_ptr<TFMain> form;
-
     // A table that holds no prefix: every key misses.
     void makeEmptyDatabase() { makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"); }
-
-private:
-    QTemporaryDir m_dir;
-    core::WebLookupSettings m_oldSettings;
 };
 
 std::vector<std::string> numbers(int count, long long first = 13800000000LL)

@@ -1,5 +1,7 @@
 // "清空" while the batch pump is running: both lists empty at once, lookups in flight may
 // still add rows, and the next tick finds no input line and switches the pump off.
+#include "support/MainWindowFixture.h"
+
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
 #include "platform/widgets/LineMemo.h"
@@ -22,23 +24,19 @@
 
 using namespace tarvel;
 
-TEST(ClearDuringBatch, EmptiesBothListsAndTheNextTickSwitchesThePumpOff)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.path() + QStringLiteral("/myid.mdb")).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
-                           "insert into TMobile values(1300000, 1999999, 'p', 'c', 't');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    platform::overrideApplicationFolder(dir.path());
+namespace {
 
-    auto form = std::make_unique<TFMain>();
-    FMain = form.get();
-    form->show();
+class ClearDuringBatch : public testsupport::MainWindowFixture {
+protected:
+    ClearDuringBatch() { useOwnProgramFolder(); }
+};
+
+} // namespace
+
+TEST_F(ClearDuringBatch, EmptiesBothListsAndTheNextTickSwitchesThePumpOff)
+{
+    makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
+                 "insert into TMobile values(1300000, 1999999, 'p', 'c', 't');");
     std::string lines;
     for (int i = 0; i < 120; ++i) {
         lines += std::to_string(13800000000LL + i) + "\n";
@@ -62,12 +60,10 @@ TEST(ClearDuringBatch, EmptiesBothListsAndTheNextTickSwitchesThePumpOff)
     EXPECT_EQ(form->ProcessedCount, 51);
 
     // Lookups already dispatched still answer into the emptied list.
-    ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 10000));
+    ASSERT_TRUE(workersDone(10000));
     QCoreApplication::processEvents();
     EXPECT_LE(form->LVUsers->items()->count(), 51);
     EXPECT_EQ(form->Memo1->lineCount(), 0);
 
     form->Timer2->setEnabled(false);
-    form.reset();
-    platform::overrideApplicationFolder({});
 }

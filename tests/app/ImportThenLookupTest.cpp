@@ -3,6 +3,7 @@
 #include "support/PrefixFixtures.h"
 
 #include "support/LoopbackServer.h"
+#include "support/MainWindowFixture.h"
 
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
@@ -25,33 +26,36 @@ using namespace tarvel;
 using namespace tarvel::tools::prefixes::test;
 using platform::gbk::fromUtf8;
 
-TEST(ImportThenLookup, TheWindowAnswersAnImportedPrefix)
+namespace {
+
+class ImportThenLookup : public testsupport::MainWindowFixture {
+protected:
+    ImportThenLookup() { useOwnProgramFolder(); }
+};
+
+} // namespace
+
+TEST_F(ImportThenLookup, TheWindowAnswersAnImportedPrefix)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString db = dir.path() + QStringLiteral("/myid.mdb");
-    makeDatabase(local(db),
+    const QString folder = programFolder();
+    const QString db = folder + QStringLiteral("myid.mdb");
+    tools::prefixes::test::makeDatabase(local(db),
                  {{1300000, 1300099, "山东省", "济南市", "中国联通"}, {1390000, 1390000, "广东", " ", "移动"}});
     PhoneDatWriter w;
     w.place(1300050, "山东|青岛|266000|0532", 2);
     w.place(1920000, "北京|北京|100000|010", 7);
-    writeFile(dir.path() + QStringLiteral("/phone.dat"), w.bytes());
+    writeFile(folder + QStringLiteral("phone.dat"), w.bytes());
     const ToolRun run =
-        runTool({QStringLiteral("import"), dir.path() + QStringLiteral("/phone.dat"), QStringLiteral("--db"), db});
+        runTool({QStringLiteral("import"), folder + QStringLiteral("phone.dat"), QStringLiteral("--db"), db});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    platform::overrideApplicationFolder(dir.path());
     // A miss would go to a loopback port where nothing listens and add no row.
-    const core::WebLookupSettings oldSettings = core::webLookupSettings();
     core::webLookupSettings().searchUrl =
         "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
-    auto form = std::make_unique<TFMain>();
-    FMain = form.get();
-    form->show();
     const int webBefore = app::ThQueryHq::startedCount(1);
     form->Memo1->setLines("19200001234\n13000501234\n13900001234\n13000491234\n");
     form->suiButton1Click();
-    ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 10000));
+    ASSERT_TRUE(workersDone(10000));
     QCoreApplication::processEvents();
 
     platform::ListModel* list = form->LVUsers->items();
@@ -68,9 +72,4 @@ TEST(ImportThenLookup, TheWindowAnswersAnImportedPrefix)
     EXPECT_EQ(rows["13900001234"], (std::vector<std::string>{fromUtf8("广东"), " ", fromUtf8("移动")}));
     EXPECT_EQ(list->count(), 4);
     EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
-
-    form.reset();
-    FMain = nullptr;
-    platform::overrideApplicationFolder({});
-    core::webLookupSettings() = oldSettings;
 }

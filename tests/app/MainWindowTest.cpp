@@ -1,6 +1,7 @@
 // The main window as a user meets it: its controls and their places, the initial state,
 // resizing, folding the operations panel, the skinned frame, and an exception thrown by a
 // click handler.
+#include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
@@ -35,23 +36,12 @@ using platform::gbk::fromUtf8;
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public testsupport::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override { form.reset(); }
-
     QWidget* child(const char* name) const
     {
         return form->findChild<QWidget*>(QString::fromLatin1(name));
     }
-
-    std::unique_ptr<TFMain> form;
 };
 
 QString textOf(QWidget* w)

@@ -1,5 +1,7 @@
 // The result list's commands on the real window: header clicks, rows sorting in as they
 // arrive, double-click, "清空", "去重复" and "过滤", also while the list changes under them.
+#include "support/MainWindowFixture.h"
+
 #include "app/TFMain.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
@@ -30,29 +32,8 @@ using platform::gbk::toUtf8;
 
 namespace {
 
-class ResultList : public ::testing::Test {
+class ResultList : public testsupport::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void TearDown() override { form.reset(); }
-
-    platform::ListModel& list() const { return *form->LVUsers->items(); }
-
-    // A row as the lookup engine makes it: append, set the number (the list sorts), sub-texts.
-    void addRow(const std::string& number, const std::vector<std::string>& subs)
-    {
-        int row = list().add();
-        row = list().setCaption(row, fromUtf8(number));
-        for (const std::string& s : subs) {
-            list().addSubItem(row, fromUtf8(s));
-        }
-    }
-
     // Every row as "number|province|city|type", in UTF-8.
     std::vector<std::string> rows() const
     {
@@ -88,8 +69,6 @@ protected:
         (removeMatches ? form->suiRadioButton1 : form->suiRadioButton2)->setChecked(true);
         QTest::mouseClick(form->suiButton11, Qt::LeftButton);
     }
-
-    std::unique_ptr<TFMain> form;
 };
 
 // The application's throttled message helper, for the length of a test: the long commands

@@ -1,6 +1,7 @@
 // The web lookup end to end on the real window: a loopback search server, a real prefix
 // table, the page files in the user's temporary folder.
 #include "support/LoopbackServer.h"
+#include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
@@ -38,34 +39,21 @@ std::string searchPage(const std::string& locationGbk)
            fromUtf8("号码归属地") + "</body></html>";
 }
 
-class WebLookup : public ::testing::Test {
+class WebLookup : public testsupport::MainWindowFixture {
 protected:
-    void SetUp() override
+    WebLookup()
     {
-        m_oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        platform::overrideApplicationFolder(m_dir.path());
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(m_dir.path() + QStringLiteral("/myid.mdb")).constData(), &db);
-        // Only 1380000..1389999 is known; 139xxxx goes to the web.
-        sqlite3_exec(db,
-                     "create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
-                     "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->Memo1->clearLines();
-        m_oldSettings = core::webLookupSettings();
+        useOwnProgramFolder();
+        keepWindowHidden();
     }
 
-    void TearDown() override
+    void SetUp() override
     {
-        waitForWorkers();
-        form.reset();
-        core::webLookupSettings() = m_oldSettings;
-        platform::overrideApplicationFolder({});
-        qputenv("TMPDIR", m_oldTmp);
+        // Only 1380000..1389999 is known; 139xxxx goes to the web.
+        makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"
+                     "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');");
+        MainWindowFixture::SetUp();
+        form->Memo1->clearLines();
     }
 
     void useServer(const LoopbackServer& server) { core::webLookupSettings().searchUrl = server.base() + "/web?query="; }
@@ -83,7 +71,7 @@ protected:
 
     static void waitForWorkers()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 20000));
+        ASSERT_TRUE(workersDone(20000));
         QCoreApplication::processEvents();
     }
 
@@ -104,14 +92,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<TFMain> form;
-
-private:
-    QTemporaryDir m_dir;
-    QTemporaryDir m_tmp;
-    QByteArray m_oldTmp;
-    core::WebLookupSettings m_oldSettings;
 };
 
 } // namespace

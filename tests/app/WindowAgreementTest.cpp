@@ -2,6 +2,7 @@
 // and exported as CSV give the same bytes as the tool's output, less the tool's rows for
 // keys that the window hands to the web.
 #include "support/LookupTool.h"
+#include "support/MainWindowFixture.h"
 
 #include "app/TFMain.h"
 #include "export/CsvWriter.h"
@@ -25,24 +26,17 @@ using namespace tarvel::testsupport;
 
 namespace {
 
-class WindowAgreement : public ::testing::Test {
+class WindowAgreement : public MainWindowFixture {
 protected:
+    WindowAgreement() { keepWindowHidden(); }
+
     void SetUp() override
     {
+        MainWindowFixture::SetUp();
         // The window's misses go to a port where nothing listens, so they add no row.
-        m_oldSettings = core::webLookupSettings();
         core::webLookupSettings().searchUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/web?query=";
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
         // Nothing for the timers to take: the window answers only the keys given here.
         form->Memo1->clearLines();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 30000));
-        QCoreApplication::processEvents();
-        form.reset();
-        core::webLookupSettings() = m_oldSettings;
     }
 
     // The window's rows for keys (ascending, so its number order is the input order) as the
@@ -75,11 +69,7 @@ protected:
         return kept;
     }
 
-    std::unique_ptr<TFMain> form;
     FixtureFolder folder;
-
-private:
-    core::WebLookupSettings m_oldSettings;
 };
 
 TEST_F(WindowAgreement, OddRecordsGiveTheSameRows)

@@ -1,11 +1,8 @@
-// The real main window for the export tests, with dialogs that record what the user would
-// see in the order it happens, a folder of the test's own for the files, and file helpers.
+// The export tests' main window: dialogs that record what the user would see in the order it
+// happens, a folder of the test's own for the exported files, and file helpers.
 #pragma once
 
-#include "app/TFMain.h"
-#include "platform/text/Gbk.h"
-#include "platform/widgets/ListModel.h"
-#include "platform/widgets/ListView.h"
+#include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include <QDir>
@@ -61,7 +58,7 @@ public:
     std::function<void()> whileBoxIsUp;
 };
 
-class ExportWindow : public ::testing::Test {
+class ExportWindow : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -69,29 +66,19 @@ protected:
         dialogs = ordered.get();
         previousDialogs = platform::setDialogs(std::move(ordered));
         ASSERT_TRUE(folder.isValid());
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        MainWindowFixture::SetUp();
     }
     void TearDown() override
     {
-        form.reset();
+        MainWindowFixture::TearDown();
         platform::setDialogs(std::move(previousDialogs));
     }
 
-    platform::ListModel& list() const { return *form->LVUsers->items(); }
-
-    // A row as the lookup engine adds it: append, set the number (the list sorts), sub-texts.
+    // A row as the lookup engine adds it, texts in UTF-8.
     void addRow(const std::string& number, const std::string& sec, const std::string& city,
                 const std::string& type)
     {
-        using platform::gbk::fromUtf8;
-        int row = list().add();
-        row = list().setCaption(row, fromUtf8(number));
-        list().addSubItem(row, fromUtf8(sec));
-        list().addSubItem(row, fromUtf8(city));
-        list().addSubItem(row, fromUtf8(type));
+        MainWindowFixture::addRow(number, {sec, city, type});
     }
 
     QString pathOf(const QString& name) const { return folder.filePath(name); }
@@ -106,7 +93,6 @@ protected:
     OrderedDialogs* dialogs = nullptr;
     std::unique_ptr<platform::Dialogs> previousDialogs;
     QTemporaryDir folder;
-    std::unique_ptr<TFMain> form;
 };
 
 inline QByteArray readBytes(const QString& path)

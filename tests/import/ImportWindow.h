@@ -1,10 +1,8 @@
-// The real main window for the import tests, and helpers to wait for the extractor and to
-// read and write the files it works on.
+// The import tests' main window, with the input list's first lines kept, and helpers to read
+// and write the files the extractor works on.
 #pragma once
 
-#include "app/TFMain.h"
-#include "platform/widgets/LineMemo.h"
-#include "platform/events/WorkerThread.h"
+#include "support/MainWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +15,12 @@
 
 namespace tarvel::importtest {
 
-class ImportWindow : public ::testing::Test {
+class ImportWindow : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        MainWindowFixture::SetUp();
         initialLines = lines();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(workersDone());
-        form.reset();
-    }
-
-    // Lets the event loop run until every extractor started so far has ended.
-    static bool workersDone()
-    {
-        return QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 20000);
-    }
-
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> result;
-        for (int i = 0; i < form->Memo1->lineCount(); ++i) {
-            result.push_back(form->Memo1->line(i));
-        }
-        return result;
     }
 
     // The lines the window started with, followed by added.
@@ -56,7 +31,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<TFMain> form;
     std::vector<std::string> initialLines;
 };
 

@@ -3,6 +3,7 @@
 // duplicate guard, the messages, the page file and the click on the window's surface.
 #include "WebTestSupport.h"
 
+#include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
@@ -51,23 +52,21 @@ std::string readAll(const QString& path)
     return file.readAll().toStdString();
 }
 
-class Forum : public ::testing::Test {
+class Forum : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override
     {
         server.start();
         m_oldSettings = web::webSettings();
         web::webSettings().siteBase = server.base();
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
+        MainWindowFixture::SetUp();
         forum = std::make_unique<TFBBS>();
         FBBS = forum.get();
-        form->show();
     }
     void TearDown() override
     {
         forum.reset();
-        form.reset();
+        MainWindowFixture::TearDown();
         web::webSettings() = m_oldSettings;
     }
 
@@ -101,9 +100,7 @@ protected:
     const std::vector<RecordedBox>& messages() const { return testsupport::dialogs().boxes; }
     QString browserPath() const { return forum->CppWebBrowser1->url().path(); }
 
-    webtest::TempFolder temp;
     webtest::ForumServer server;
-    std::unique_ptr<TFMain> form;
     std::unique_ptr<TFBBS> forum;
 
 private:

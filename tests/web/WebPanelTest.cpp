@@ -2,6 +2,7 @@
 // page without scroll bars, documents whose body is left alone, and the silent browser.
 #include "WebTestSupport.h"
 
+#include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
@@ -26,7 +27,7 @@ const QString kBodyState =
     QStringLiteral("(function () { var b = document.body; return document.querySelectorAll('[scroll]').length + '|' +"
                    " (b ? b.tagName + '|' + b.getAttribute('scroll') + '|' + b.style.overflow : 'none'); })()");
 
-class WebPanel : public ::testing::Test {
+class WebPanel : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -55,11 +56,8 @@ protected:
                             "text/html");
         });
         m_server.start();
-        form = std::make_unique<TFMain>();
-        FMain = form.get();
-        form->show();
+        MainWindowFixture::SetUp();
     }
-    void TearDown() override { form.reset(); }
 
     QString address(const char* path) const
     {
@@ -83,7 +81,6 @@ protected:
             20000);
     }
 
-    std::unique_ptr<TFMain> form;
 
 private:
     testsupport::LoopbackServer m_server;

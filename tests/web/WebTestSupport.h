@@ -1,5 +1,5 @@
-// Helpers of the web tests: scripts run synchronously in a browser, a private temporary
-// folder, the forum's loopback server with its form posts decoded, and the modal forum window.
+// Helpers of the web tests: scripts run synchronously in a browser, the forum's loopback
+// server with its form posts decoded, and the modal forum window.
 #pragma once
 
 #include "support/LoopbackServer.h"
@@ -45,29 +45,6 @@ inline QString evaluateText(platform::Browser& browser, const QString& script)
     const auto value = evaluate(browser, script);
     return value ? value->toString() : QStringLiteral("<no answer>");
 }
-
-// TMPDIR pointing at a folder of the test's own, for as long as the object lives.
-class TempFolder {
-public:
-    TempFolder()
-        : m_old(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
-    }
-    ~TempFolder()
-    {
-        if (m_old.isEmpty()) {
-            qunsetenv("TMPDIR");
-        } else {
-            qputenv("TMPDIR", m_old);
-        }
-    }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_old;
-};
 
 // application/x-www-form-urlencoded, decoded to the bytes the browser encoded.
 inline std::map<std::string, std::string> decodeForm(const std::string& body)
