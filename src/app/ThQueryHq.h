@@ -14,8 +14,8 @@ public:
     // Every caller creates the worker suspended; resume() starts it.
     explicit ThQueryHq(bool createSuspended = true);
 
-    std::string Number;     // the lookup key
-    std::int32_t Mode = 0;  // 0: local step; 1: web step; anything else: no step
+    std::string Number;    // the lookup key
+    std::int32_t Mode = 0; // 0: local step; 1: web step; anything else: no step
 
     // Creates a worker for key in mode and starts it.
     static void start(const std::string& key, std::int32_t mode);

@@ -2,8 +2,8 @@
 // gets back the text as it stands in the list, less its commas.
 #include "CsvRules.h"
 
-#include "platform/text/Gbk.h"
 #include "platform/events/Messages.h"
+#include "platform/text/Gbk.h"
 
 namespace tarvel::core {
 

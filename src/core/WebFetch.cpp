@@ -4,11 +4,11 @@
 
 #include "WebLookup.h"
 
-#include "platform/text/Error.h"
-#include "platform/net/Http.h"
 #include "platform/events/Messages.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/net/Http.h"
+#include "platform/text/Error.h"
 
 #include <QFile>
 #include <QTime>

@@ -2,14 +2,14 @@
 // first and the file written last.
 #include "CsvWriter.h"
 
-#include "core/CsvRules.h"
-#include "platform/files/FileBytes.h"
 #include "FinishingMessage.h"
-#include "platform/widgets/Dialogs.h"
+#include "core/CsvRules.h"
+#include "platform/events/Messages.h"
+#include "platform/files/FileBytes.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/events/Messages.h"
 
 #include <vector>
 
@@ -50,8 +50,7 @@ void ListView2csv(platform::ListView& view, const QString& fileName)
     std::string bytes;
     buildCsv(*view.items(), bytes);
     platform::writeFileBytes(fileName, bytes);
-    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2csv",
-                                   platform::MessageIcon::Information);
+    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2csv", platform::MessageIcon::Information);
 }
 
 } // namespace tarvel::exporting

@@ -2,8 +2,8 @@
 // from the one place that holds the maker's names.
 #include "FinishingMessage.h"
 
-#include "platform/text/Gbk.h"
 #include "core/Maker.h"
+#include "platform/text/Gbk.h"
 
 namespace tarvel::exporting {
 

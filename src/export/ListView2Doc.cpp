@@ -5,11 +5,11 @@
 #include "FinishingMessage.h"
 #include "ListView2Excel.h"
 #include "office/Automation.h"
-#include "platform/widgets/Dialogs.h"
+#include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/events/Messages.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 
 #include "FinishingMessage.h"
 #include "office/Automation.h"
-#include "platform/widgets/Dialogs.h"
+#include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/events/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,7 @@ std::vector<ListColumn> listColumns(const platform::ListView& view)
     const platform::ListModel& list = *view.items();
     std::vector<ListColumn> columns;
     for (int column = 0; column < list.columnCount(); ++column) {
-        columns.push_back(
-            {list.header(column), view.columnWidth(column)});
+        columns.push_back({list.header(column), view.columnWidth(column)});
     }
     return columns;
 }

@@ -4,8 +4,8 @@
 #include "GetTheMail.h"
 #include "LockedFile.h"
 
-#include "platform/text/Gbk.h"
 #include "platform/files/Paths.h"
+#include "platform/text/Gbk.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

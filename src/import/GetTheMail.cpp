@@ -2,13 +2,13 @@
 // with its progress in status panel 1 and its finds at the end of the input list.
 #include "GetTheMail.h"
 
-#include "core/DigitRunScanner.h"
 #include "LockedFile.h"
+#include "core/DigitRunScanner.h"
 #include "core/ScanListener.h"
 
+#include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
-#include "platform/events/Messages.h"
 #include "platform/widgets/StatusPanels.h"
 
 #include <QElapsedTimer>

@@ -91,8 +91,7 @@ void LockedFile::write(std::string_view bytes)
         return;
     }
     // A text that did not reach the disk whole would silently lose numbers: say so instead.
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size() ||
-        std::fflush(m_file.get()) != 0) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size() || std::fflush(m_file.get()) != 0) {
         fail("Cannot write file", m_path, errno);
     }
 }

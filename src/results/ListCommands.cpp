@@ -2,10 +2,10 @@
 // deleting row by row costs the view a relayout each time the current row goes.
 #include "ListCommands.h"
 
+#include "platform/events/Messages.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/events/Messages.h"
 
 #include <QElapsedTimer>
 

@@ -1,9 +1,9 @@
 // The HTML table format and its rendering from the result list.
 #include "HtmlTable.h"
 
+#include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/ListModel.h"
-#include "platform/events/Messages.h"
 
 namespace tarvel::web {
 

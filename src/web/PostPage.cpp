@@ -1,10 +1,10 @@
 // The post page's lines, their escaping, and the page file.
 #include "PostPage.h"
 
-#include "platform/text/Error.h"
-#include "platform/text/Gbk.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
 
 #include <QFile>
 

@@ -6,9 +6,9 @@
 #include "WebSettings.h"
 
 #include "platform/browser/Browser.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/DockLayout.h"
-#include "platform/text/Gbk.h"
 #include "platform/widgets/Skin.h"
 #include "platform/widgets/SkinForm.h"
 

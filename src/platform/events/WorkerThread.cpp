@@ -66,8 +66,8 @@ void WorkerThread::waitForAll(int milliseconds)
 int WorkerThread::liveCount()
 {
     std::lock_guard lock(g_liveMutex);
-    return static_cast<int>(std::count_if(g_live.begin(), g_live.end(),
-                                          [](WorkerThread* w) { return !w->isFinished(); }));
+    return static_cast<int>(
+        std::count_if(g_live.begin(), g_live.end(), [](WorkerThread* w) { return !w->isFinished(); }));
 }
 
 } // namespace tarvel::platform

@@ -78,7 +78,8 @@ void HttpClient::get(const std::string& url, std::FILE* sink)
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK) {
-        throw Error(std::string("HTTP GET ") + url + " failed: " + (errors[0] != '\0' ? errors : curl_easy_strerror(rc)));
+        throw Error(std::string("HTTP GET ") + url +
+                    " failed: " + (errors[0] != '\0' ? errors : curl_easy_strerror(rc)));
     }
 }
 

@@ -77,7 +77,8 @@ void Connection::open()
     }
     try {
         auto db = std::make_unique<sqlite::Database>(
-            path, m_readOnly ? sqlite::Database::Access::ReadOnly : sqlite::Database::Access::ReadWrite, kBusyTimeoutMs);
+            path, m_readOnly ? sqlite::Database::Access::ReadOnly : sqlite::Database::Access::ReadWrite,
+            kBusyTimeoutMs);
         db->readSchema();
         m_db = std::move(db);
     } catch (const sqlite::DatabaseError& error) {

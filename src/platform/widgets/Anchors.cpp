@@ -12,8 +12,7 @@ void AnchorAllSides::apply(QWidget* child)
 {
     QWidget* parent = child->parentWidget();
     const QRect g = child->geometry();
-    const QMargins distances(g.left(), g.top(), parent->width() - g.right() - 1,
-                             parent->height() - g.bottom() - 1);
+    const QMargins distances(g.left(), g.top(), parent->width() - g.right() - 1, parent->height() - g.bottom() - 1);
     new AnchorAllSides(child, distances);
 }
 

@@ -2,8 +2,8 @@
 // anchor is set, as a control anchored to every side does.
 #pragma once
 
-#include <QObject>
 #include <QMargins>
+#include <QObject>
 
 class QWidget;
 

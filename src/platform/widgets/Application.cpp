@@ -2,9 +2,9 @@
 #include "Application.h"
 
 #include "Dialogs.h"
-#include "platform/text/Gbk.h"
 #include "platform/events/Synchronizer.h"
 #include "platform/events/WorkerThread.h"
+#include "platform/text/Gbk.h"
 
 #include <QWidget>
 

@@ -31,12 +31,10 @@ QMessageBox::Icon toQt(MessageIcon icon)
 
 class QtDialogs final : public Dialogs {
 public:
-    void messageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                    MessageIcon icon) override
+    void messageBox(QWidget* owner, const std::string& text, const std::string& caption, MessageIcon icon) override
     {
         if (owner != nullptr) {
-            QMessageBox box(toQt(icon), gbk::toUnicode(caption), gbk::toUnicode(text), QMessageBox::Ok,
-                            owner);
+            QMessageBox box(toQt(icon), gbk::toUnicode(caption), gbk::toUnicode(text), QMessageBox::Ok, owner);
             box.exec();
             return;
         }

@@ -20,8 +20,7 @@ public:
 
     // A message box with one OK button; text and caption are GBK. Without an owner the
     // main window stays usable while the caller waits for the box.
-    virtual void messageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                            MessageIcon icon) = 0;
+    virtual void messageBox(QWidget* owner, const std::string& text, const std::string& caption, MessageIcon icon) = 0;
     // The framework's plain message: application-modal, captioned with the application
     // title, no icon, one OK button.
     virtual void showMessage(const std::string& text) = 0;

@@ -2,8 +2,8 @@
 #include "SkinForm.h"
 
 #include "DockLayout.h"
-#include "platform/text/Gbk.h"
 #include "Skin.h"
+#include "platform/text/Gbk.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,9 +60,8 @@ SkinForm::SkinForm(QWidget* window)
     connect(minimize, &QAction::triggered, m_window, &QWidget::showMinimized);
     connect(maximize, &QAction::triggered, m_window, &QWidget::showMaximized);
     connect(close, &QAction::triggered, m_window, &QWidget::close);
-    connect(m_controlBox, &QToolButton::clicked, this, [this] {
-        m_systemMenu->popup(m_controlBox->mapToGlobal(QPoint(0, m_controlBox->height())));
-    });
+    connect(m_controlBox, &QToolButton::clicked, this,
+            [this] { m_systemMenu->popup(m_controlBox->mapToGlobal(QPoint(0, m_controlBox->height()))); });
     connect(m_close, &QToolButton::clicked, m_window, &QWidget::close);
     connect(m_maximize, &QToolButton::clicked, this, &SkinForm::toggleMaximized);
     connect(m_minimize, &QToolButton::clicked, m_window, &QWidget::showMinimized);

@@ -1,8 +1,8 @@
 // Drawing and folding of the titled panel.
 #include "TitledPanel.h"
 
-#include "platform/text/Gbk.h"
 #include "Skin.h"
+#include "platform/text/Gbk.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,22 +2,22 @@
 // call, the database, the inputs, the output) is refused before the first row is written.
 #include "LookupCommand.h"
 
-#include "LookupRun.h"
 #include "InputFiles.h"
+#include "LookupRun.h"
 #include "OutputSink.h"
-#include "core/PrefixIndex.h"
 #include "Progress.h"
+#include "core/PrefixIndex.h"
 #include "tools/ToolFailure.h"
 
 #include "core/DigitRunScanner.h"
 #include "core/ScanListener.h"
 #include "core/WebLookup.h"
+#include "platform/files/Paths.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
 #include "platform/text/Error.h"
-#include "tools/ExitStatus.h"
 #include "platform/text/Gbk.h"
-#include "platform/files/Paths.h"
+#include "tools/ExitStatus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

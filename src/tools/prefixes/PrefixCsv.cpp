@@ -7,8 +7,8 @@
 #include "PlaceNames.h"
 #include "Utf8.h"
 
-#include "tools/ToolFailure.h"
 #include "platform/text/Gbk.h"
+#include "tools/ToolFailure.h"
 
 #include <algorithm>
 #include <map>

@@ -1,13 +1,13 @@
 // Options, the order of the import's steps and the exit status each failure gets.
 #include "PrefixesCommand.h"
 
+#include "PrefixDatabase.h"
 #include "PrefixImport.h"
 #include "PrefixStats.h"
-#include "PrefixDatabase.h"
 
-#include "tools/ToolFailure.h"
-#include "tools/ExitStatus.h"
 #include "platform/files/Paths.h"
+#include "tools/ExitStatus.h"
+#include "tools/ToolFailure.h"
 
 #include <QCommandLineParser>
 #include <QFile>
