@@ -128,6 +128,23 @@ std::string Variant::describe() const
     return isObject() ? "o" : "empty";
 }
 
+Variant Object::invoke(const std::string& member, InvokeKind kind, const Arguments& args)
+{
+    const unsigned asked = kind == InvokeKind::PropertyGet ? Get : kind == InvokeKind::PropertyPut ? Put : Method;
+    for (const Member& entry : members()) {
+        if (entry.name == member && (entry.answers & asked)) {
+            return entry.handler(*this, member, args);
+        }
+    }
+    unknownMember(member);
+}
+
+const Object::Members& Object::members() const
+{
+    static const Members none;
+    return none;
+}
+
 void Object::unknownMember(const std::string& member) const
 {
     throw Error(gbk::fromUtf8("对象 ") + typeName() + gbk::fromUtf8(" 没有成员 \"") + member + "\".");

@@ -79,10 +79,38 @@ public:
 
     // The class name a server gives its objects, for error texts.
     virtual std::string typeName() const = 0;
-    // A property put passes the value as the last argument, after any indexes.
-    virtual Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) = 0;
+    // A property put passes the value as the last argument, after any indexes. Runs the
+    // member of members() that has the name (case counts) and answers this kind of call; a
+    // server overrides it only to refuse calls before the look-up.
+    virtual Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args);
 
 protected:
+    // The kinds of call a member answers, combined with |.
+    enum Answers : unsigned { Get = 1u << 0, Put = 1u << 1, Method = 1u << 2 };
+
+    // One entry of a class's member table. A name may have several entries, one per kind
+    // of call, and one handler may serve several names: it is given the name called.
+    struct Member {
+        std::string name;
+        unsigned answers;
+        std::function<Variant(Object& self, const std::string& member, const Arguments& args)> handler;
+    };
+    using Members = std::vector<Member>;
+
+    // The member table of this object's class, built once per class. Empty unless a
+    // subclass declares one.
+    virtual const Members& members() const;
+
+    // A table entry whose handler is a member function of the class declaring the table.
+    template <class Self>
+    static Member member(std::string name, unsigned answers,
+                         Variant (Self::*handler)(const std::string& member, const Arguments& args))
+    {
+        return {std::move(name), answers, [handler](Object& self, const std::string& called, const Arguments& args) {
+                    return (static_cast<Self&>(self).*handler)(called, args);
+                }};
+    }
+
     // The error for a member this object does not have (or not in this kind of call).
     [[noreturn]] void unknownMember(const std::string& member) const;
     // The error for a member called with arguments it cannot take.

@@ -1,69 +1,21 @@
 // The Excel server: application, workbooks, sheets, ranges, fonts and interiors over one
-// shared model, and the workbook file written through libxlsxwriter.
+// shared model; SaveAs hands the workbook to the xlsx writer.
 #include "ExcelServer.h"
 
 #include "Automation.h"
+#include "ExcelWorkbook.h"
+#include "XlsxWriter.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
-#include <QFile>
-
-#include <xlsxwriter.h>
-
 #include <map>
-#include <tuple>
 
 namespace tarvel::office {
 
 using platform::Error;
 namespace gbk = platform::gbk;
+using namespace excel;
 namespace {
-
-constexpr int kXlNone = -4142;
-constexpr int kXlAutomatic = -4105;
-constexpr int kXlSolid = 1;
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxColumn = 16384;
-
-// Excel's standard palette: ColorIndex 1 to 56 as RGB.
-constexpr lxw_color_t kPalette[56] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-                                      0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-                                      0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-                                      0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-                                      0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-                                      0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-                                      0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-
-struct Interior {
-    int colorIndex = kXlNone;
-    int pattern = kXlNone;
-    int patternColorIndex = kXlAutomatic;
-};
-
-struct CellData {
-    std::string text; // GBK
-    Interior interior;
-};
-
-struct SheetFont {
-    std::string name = "Calibri";
-    double size = 11;
-    bool bold = false;
-    bool italic = false;
-};
-
-struct Sheet {
-    std::string name;
-    SheetFont font;
-    std::map<std::pair<int, int>, CellData> cells; // (row, column), 1-based
-    std::map<int, double> columnWidths;
-    std::map<int, double> rowHeights;
-};
-
-struct Workbook {
-    std::vector<std::shared_ptr<Sheet>> sheets;
-    size_t activeSheet = 0;
-};
 
 // Where a range lies: all cells, one cell, one column or one row of a sheet.
 struct RangeRef {
@@ -80,11 +32,6 @@ struct Model {
     std::shared_ptr<Workbook> active;
     RangeRef selection;
 };
-
-std::string utf8(const std::string& gbkText)
-{
-    return gbk::toUtf8(gbkText);
-}
 
 int colorIndexArgument(const Variant& value, bool allowNone)
 {
@@ -104,18 +51,15 @@ public:
     {
     }
 
-    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) final
+    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) override
     {
         if (m_model->quit) {
             throw Error(gbk::fromUtf8("Excel 已退出, 无法调用 \"") + member + "\".");
         }
-        return call(member, kind, args);
+        return Object::invoke(member, kind, args);
     }
 
 protected:
-    virtual Variant call(const std::string& member, InvokeKind kind, const Arguments& args) = 0;
-
-
     std::shared_ptr<Model> m_model;
 };
 
@@ -128,32 +72,44 @@ public:
     }
     std::string typeName() const override { return "Font"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+    // Every member is a put of one value, and the count is checked before the name: a put
+    // of two values is bad arguments even to a member the font lacks.
+    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) override
     {
-        SheetFont& font = m_sheet->font;
-        if (kind != InvokeKind::PropertyPut) {
-            unknownMember(member);
+        if (kind == InvokeKind::PropertyPut && !m_model->quit) {
+            single(member, args);
         }
-        const Variant& value = single(member, args);
-        if (member == "Size") {
-            const double size = value.toDouble();
-            if (size < 1 || size > 409) {
-                badArguments(member);
-            }
-            font.size = size;
-        } else if (member == "Name") {
-            font.name = value.toText();
-        } else if (member == "FontStyle") {
-            setStyle(member, value.toText());
-        } else {
-            unknownMember(member);
-        }
-        return {};
+        return ExcelObject::invoke(member, kind, args);
     }
 
 private:
-    void setStyle(const std::string& member, const std::string& style)
+    const Members& members() const override
+    {
+        static const Members table{
+            member("Size", Put, &FontObject::setSize),
+            member("Name", Put, &FontObject::setName),
+            member("FontStyle", Put, &FontObject::setStyle),
+        };
+        return table;
+    }
+
+    Variant setSize(const std::string& member, const Arguments& args)
+    {
+        const double size = single(member, args).toDouble();
+        if (size < 1 || size > 409) {
+            badArguments(member);
+        }
+        m_sheet->font.size = size;
+        return {};
+    }
+
+    Variant setName(const std::string& member, const Arguments& args)
+    {
+        m_sheet->font.name = single(member, args).toText();
+        return {};
+    }
+
+    Variant setStyle(const std::string& member, const Arguments& args)
     {
         using gbk::fromUtf8;
         static const std::map<std::string, std::pair<bool, bool>> styles{
@@ -162,12 +118,13 @@ private:
             {fromUtf8("倾斜"), {false, true}},     {"Italic", {false, true}},
             {fromUtf8("加粗 倾斜"), {true, true}}, {"Bold Italic", {true, true}},
         };
-        const auto found = styles.find(style);
+        const auto found = styles.find(single(member, args).toText());
         if (found == styles.end()) {
             badArguments(member);
         }
         m_sheet->font.bold = found->second.first;
         m_sheet->font.italic = found->second.second;
+        return {};
     }
 
     std::shared_ptr<Sheet> m_sheet;
@@ -182,31 +139,53 @@ public:
     }
     std::string typeName() const override { return "Interior"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+    // Every member is a put of one value, and the count is checked before the name, as for
+    // the font. Then the cell comes to exist before the member is looked up or the value
+    // checked: a put that fails after that still leaves the cell in the sheet, written blank.
+    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) override
     {
-        if (kind != InvokeKind::PropertyPut) {
-            unknownMember(member);
+        if (kind == InvokeKind::PropertyPut && !m_model->quit) {
+            single(member, args);
+            cellInterior();
         }
-        const Variant& value = single(member, args);
-        Interior& interior = m_cell.sheet->cells[{m_cell.row, m_cell.column}].interior;
-        if (member == "ColorIndex") {
-            interior.colorIndex = colorIndexArgument(value, true);
-        } else if (member == "Pattern") {
-            const int pattern = value.toInteger();
-            if (pattern != kXlSolid && pattern != kXlNone) {
-                badArguments(member);
-            }
-            interior.pattern = pattern;
-        } else if (member == "PatternColorIndex") {
-            interior.patternColorIndex = colorIndexArgument(value, false);
-        } else {
-            unknownMember(member);
-        }
-        return {};
+        return ExcelObject::invoke(member, kind, args);
     }
 
 private:
+    const Members& members() const override
+    {
+        static const Members table{
+            member("ColorIndex", Put, &InteriorObject::setColorIndex),
+            member("Pattern", Put, &InteriorObject::setPattern),
+            member("PatternColorIndex", Put, &InteriorObject::setPatternColorIndex),
+        };
+        return table;
+    }
+
+    Interior& cellInterior() { return m_cell.sheet->cells[{m_cell.row, m_cell.column}].interior; }
+
+    Variant setColorIndex(const std::string& member, const Arguments& args)
+    {
+        cellInterior().colorIndex = colorIndexArgument(single(member, args), true);
+        return {};
+    }
+
+    Variant setPattern(const std::string& member, const Arguments& args)
+    {
+        const int pattern = single(member, args).toInteger();
+        if (pattern != kXlSolid && pattern != kXlNone) {
+            badArguments(member);
+        }
+        cellInterior().pattern = pattern;
+        return {};
+    }
+
+    Variant setPatternColorIndex(const std::string& member, const Arguments& args)
+    {
+        cellInterior().patternColorIndex = colorIndexArgument(single(member, args), false);
+        return {};
+    }
+
     RangeRef m_cell;
 };
 
@@ -219,64 +198,96 @@ public:
     }
     std::string typeName() const override { return "Range"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    using Kind = RangeRef::Kind;
+
+    const Members& members() const override
     {
-        using Kind = RangeRef::Kind;
-        if (kind == InvokeKind::Method && member == "Select") {
-            expectNone(member, args);
-            m_model->selection = m_range;
-            return {};
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Font") {
-            expectNone(member, args);
-            if (m_range.kind != Kind::All) {
-                throw Error(gbk::fromUtf8("本服务器只能设置整张工作表的字体."));
-            }
-            return Variant(std::make_shared<FontObject>(m_model, m_range.sheet));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Interior") {
-            expectNone(member, args);
-            if (m_range.kind != Kind::Cell) {
-                throw Error(gbk::fromUtf8("本服务器只能设置单个单元格的底纹."));
-            }
-            return Variant(std::make_shared<InteriorObject>(m_model, m_range));
-        }
-        if (kind == InvokeKind::PropertyPut && member == "Value" && m_range.kind == Kind::Cell) {
-            m_range.sheet->cells[{m_range.row, m_range.column}].text = single(member, args).toText();
-            return {};
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Value" && m_range.kind == Kind::Cell) {
-            expectNone(member, args);
-            const auto found = m_range.sheet->cells.find({m_range.row, m_range.column});
-            return found == m_range.sheet->cells.end() ? Variant() : Variant(found->second.text);
-        }
-        if (kind == InvokeKind::PropertyPut && member == "ColumnWidth" &&
-            (m_range.kind == Kind::Column || m_range.kind == Kind::Cell)) {
-            const double width = single(member, args).toDouble();
-            if (width < 0 || width > 255) {
-                badArguments(member);
-            }
-            m_range.sheet->columnWidths[m_range.column] = width;
-            return {};
-        }
-        if (kind == InvokeKind::PropertyPut && member == "RowHeight" &&
-            (m_range.kind == Kind::Row || m_range.kind == Kind::Cell)) {
-            const double height = single(member, args).toDouble();
-            if (height < 0 || height > 409) {
-                badArguments(member);
-            }
-            m_range.sheet->rowHeights[m_range.row] = height;
-            return {};
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Select", Method, &RangeObject::select),
+            member("Font", Get, &RangeObject::font),
+            member("Interior", Get, &RangeObject::interior),
+            member("Value", Put, &RangeObject::setValue),
+            member("Value", Get, &RangeObject::value),
+            member("ColumnWidth", Put, &RangeObject::setColumnWidth),
+            member("RowHeight", Put, &RangeObject::setRowHeight),
+        };
+        return table;
     }
 
-private:
+    Variant select(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        m_model->selection = m_range;
+        return {};
+    }
+
+    Variant font(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        if (m_range.kind != Kind::All) {
+            throw Error(gbk::fromUtf8("本服务器只能设置整张工作表的字体."));
+        }
+        return Variant(std::make_shared<FontObject>(m_model, m_range.sheet));
+    }
+
+    Variant interior(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        if (m_range.kind != Kind::Cell) {
+            throw Error(gbk::fromUtf8("本服务器只能设置单个单元格的底纹."));
+        }
+        return Variant(std::make_shared<InteriorObject>(m_model, m_range));
+    }
+
+    // Only a single cell has a value; other ranges lack the member.
+    Variant setValue(const std::string& member, const Arguments& args)
+    {
+        if (m_range.kind != Kind::Cell) {
+            unknownMember(member);
+        }
+        m_range.sheet->cells[{m_range.row, m_range.column}].text = single(member, args).toText();
+        return {};
+    }
+
+    Variant value(const std::string& member, const Arguments& args)
+    {
+        if (m_range.kind != Kind::Cell) {
+            unknownMember(member);
+        }
+        expectNone(member, args);
+        const auto found = m_range.sheet->cells.find({m_range.row, m_range.column});
+        return found == m_range.sheet->cells.end() ? Variant() : Variant(found->second.text);
+    }
+
+    Variant setColumnWidth(const std::string& member, const Arguments& args)
+    {
+        if (m_range.kind != Kind::Column && m_range.kind != Kind::Cell) {
+            unknownMember(member);
+        }
+        const double width = single(member, args).toDouble();
+        if (width < 0 || width > 255) {
+            badArguments(member);
+        }
+        m_range.sheet->columnWidths[m_range.column] = width;
+        return {};
+    }
+
+    Variant setRowHeight(const std::string& member, const Arguments& args)
+    {
+        if (m_range.kind != Kind::Row && m_range.kind != Kind::Cell) {
+            unknownMember(member);
+        }
+        const double height = single(member, args).toDouble();
+        if (height < 0 || height > 409) {
+            badArguments(member);
+        }
+        m_range.sheet->rowHeights[m_range.row] = height;
+        return {};
+    }
+
     RangeRef m_range;
 };
-
-void writeWorkbook(const Workbook& book, const std::string& fileName);
 
 class WorksheetObject : public ExcelObject {
 public:
@@ -288,39 +299,50 @@ public:
     }
     std::string typeName() const override { return "Worksheet"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        const std::shared_ptr<Sheet>& sheet = m_book->sheets[m_index];
-        if (kind == InvokeKind::Method && member == "Select") {
-            expectNone(member, args);
-            m_book->activeSheet = m_index;
-            m_model->active = m_book;
-            return {};
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Cells") {
-            if (args.empty()) {
-                return range({RangeRef::Kind::All, sheet});
-            }
-            if (args.size() != 2) {
-                badArguments(member);
-            }
-            const int row = args[0].toInteger();
-            const int column = args[1].toInteger();
-            if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
-                badArguments(member);
-            }
-            return range({RangeRef::Kind::Cell, sheet, row, column});
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Name") {
-            expectNone(member, args);
-            return Variant(sheet->name);
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Select", Method, &WorksheetObject::select),
+            member("Cells", Get, &WorksheetObject::cells),
+            member("Name", Get, &WorksheetObject::name),
+        };
+        return table;
     }
 
-private:
+    const std::shared_ptr<Sheet>& sheet() const { return m_book->sheets[m_index]; }
     Variant range(RangeRef ref) const { return Variant(std::make_shared<RangeObject>(m_model, std::move(ref))); }
+
+    Variant select(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        m_book->activeSheet = m_index;
+        m_model->active = m_book;
+        return {};
+    }
+
+    // All cells without indexes, one cell with (row, column).
+    Variant cells(const std::string& member, const Arguments& args)
+    {
+        if (args.empty()) {
+            return range({RangeRef::Kind::All, sheet()});
+        }
+        if (args.size() != 2) {
+            badArguments(member);
+        }
+        const int row = args[0].toInteger();
+        const int column = args[1].toInteger();
+        if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn) {
+            badArguments(member);
+        }
+        return range({RangeRef::Kind::Cell, sheet(), row, column});
+    }
+
+    Variant name(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(sheet()->name);
+    }
 
     std::shared_ptr<Workbook> m_book;
     size_t m_index;
@@ -335,24 +357,31 @@ public:
     }
     std::string typeName() const override { return "Workbook"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::PropertyGet && member == "Sheets") {
-            const int index = single(member, args).toInteger();
-            if (index < 1 || static_cast<size_t>(index) > m_book->sheets.size()) {
-                throw Error(gbk::fromUtf8("下标越界: Sheets(") + std::to_string(index) + ")");
-            }
-            return Variant(std::make_shared<WorksheetObject>(m_model, m_book, static_cast<size_t>(index - 1)));
-        }
-        if (kind == InvokeKind::Method && member == "SaveAs") {
-            writeWorkbook(*m_book, single(member, args).toText());
-            return {};
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Sheets", Get, &WorkbookObject::sheets),
+            member("SaveAs", Method, &WorkbookObject::saveAs),
+        };
+        return table;
     }
 
-private:
+    Variant sheets(const std::string& member, const Arguments& args)
+    {
+        const int index = single(member, args).toInteger();
+        if (index < 1 || static_cast<size_t>(index) > m_book->sheets.size()) {
+            throw Error(gbk::fromUtf8("下标越界: Sheets(") + std::to_string(index) + ")");
+        }
+        return Variant(std::make_shared<WorksheetObject>(m_model, m_book, static_cast<size_t>(index - 1)));
+    }
+
+    Variant saveAs(const std::string& member, const Arguments& args)
+    {
+        writeWorkbook(*m_book, single(member, args).toText());
+        return {};
+    }
+
     std::shared_ptr<Workbook> m_book;
 };
 
@@ -361,27 +390,36 @@ public:
     using ExcelObject::ExcelObject;
     std::string typeName() const override { return "Workbooks"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::Method && member == "Add") {
-            if (args.size() > 1) {
-                badArguments(member);
-            }
-            auto book = std::make_shared<Workbook>();
-            auto sheet = std::make_shared<Sheet>();
-            sheet->name = "Sheet1";
-            book->sheets.push_back(sheet);
-            m_model->workbooks.push_back(book);
-            m_model->active = book;
-            m_model->selection = {RangeRef::Kind::Cell, sheet, 1, 1};
-            return Variant(std::make_shared<WorkbookObject>(m_model, book));
+        static const Members table{
+            member("Add", Method, &WorkbooksObject::add),
+            member("Count", Get, &WorkbooksObject::count),
+        };
+        return table;
+    }
+
+    // A workbook of one sheet, active, with its first cell selected.
+    Variant add(const std::string& member, const Arguments& args)
+    {
+        if (args.size() > 1) {
+            badArguments(member);
         }
-        if (kind == InvokeKind::PropertyGet && member == "Count") {
-            expectNone(member, args);
-            return Variant(static_cast<int>(m_model->workbooks.size()));
-        }
-        unknownMember(member);
+        auto book = std::make_shared<Workbook>();
+        auto sheet = std::make_shared<Sheet>();
+        sheet->name = "Sheet1";
+        book->sheets.push_back(sheet);
+        m_model->workbooks.push_back(book);
+        m_model->active = book;
+        m_model->selection = {RangeRef::Kind::Cell, sheet, 1, 1};
+        return Variant(std::make_shared<WorkbookObject>(m_model, book));
+    }
+
+    Variant count(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(static_cast<int>(m_model->workbooks.size()));
     }
 };
 
@@ -393,53 +431,22 @@ public:
     }
     std::string typeName() const override { return "Application"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (member == "Visible" && kind == InvokeKind::PropertyPut) {
-            m_model->visible = single(member, args).toBoolean();
-            return {};
-        }
-        if (member == "Visible" && kind == InvokeKind::PropertyGet) {
-            expectNone(member, args);
-            return Variant(m_model->visible);
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Workbooks") {
-            expectNone(member, args);
-            return Variant(std::make_shared<WorkbooksObject>(m_model));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "ActiveWorkbook") {
-            expectNone(member, args);
-            return Variant(std::make_shared<WorkbookObject>(m_model, activeBook(member)));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Selection") {
-            expectNone(member, args);
-            activeBook(member);
-            return Variant(std::make_shared<RangeObject>(m_model, m_model->selection));
-        }
-        if (kind == InvokeKind::PropertyGet && (member == "Columns" || member == "Rows")) {
-            const std::shared_ptr<Workbook>& book = activeBook(member);
-            const int index = single(member, args).toInteger();
-            const bool columns = member == "Columns";
-            if (index < 1 || index > (columns ? kMaxColumn : kMaxRow)) {
-                badArguments(member);
-            }
-            RangeRef ref{columns ? RangeRef::Kind::Column : RangeRef::Kind::Row, book->sheets[book->activeSheet]};
-            (columns ? ref.column : ref.row) = index;
-            return Variant(std::make_shared<RangeObject>(m_model, ref));
-        }
-        if (kind == InvokeKind::Method && member == "Quit") {
-            expectNone(member, args);
-            m_model->quit = true;
-            m_model->workbooks.clear();
-            m_model->active.reset();
-            m_model->selection = {};
-            return {};
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Visible", Put, &ApplicationObject::setVisible),
+            member("Visible", Get, &ApplicationObject::visible),
+            member("Workbooks", Get, &ApplicationObject::workbooks),
+            member("ActiveWorkbook", Get, &ApplicationObject::activeWorkbook),
+            member("Selection", Get, &ApplicationObject::selection),
+            member("Columns", Get, &ApplicationObject::columnOrRow),
+            member("Rows", Get, &ApplicationObject::columnOrRow),
+            member("Quit", Method, &ApplicationObject::quit),
+        };
+        return table;
     }
 
-private:
     const std::shared_ptr<Workbook>& activeBook(const std::string& member) const
     {
         if (!m_model->active) {
@@ -447,117 +454,62 @@ private:
         }
         return m_model->active;
     }
-};
 
-// The formats of one file: the sheet font alone, and the font with each interior used.
-class Formats {
-public:
-    Formats(lxw_workbook* book, const SheetFont& font)
-        : m_book(book)
-        , m_font(font)
+    Variant setVisible(const std::string& member, const Arguments& args)
     {
+        m_model->visible = single(member, args).toBoolean();
+        return {};
     }
 
-    lxw_format* plain() { return get(Interior{}); }
-
-    lxw_format* get(const Interior& interior)
+    Variant visible(const std::string& member, const Arguments& args)
     {
-        const auto key = std::make_tuple(interior.colorIndex, interior.pattern, interior.patternColorIndex);
-        auto found = m_formats.find(key);
-        if (found != m_formats.end()) {
-            return found->second;
-        }
-        lxw_format* format = workbook_add_format(m_book);
-        format_set_font_name(format, utf8(m_font.name).c_str());
-        format_set_font_size(format, m_font.size);
-        if (m_font.bold) {
-            format_set_bold(format);
-        }
-        if (m_font.italic) {
-            format_set_italic(format);
-        }
-        // Excel fills with the interior colour under its pattern; the pattern colour shows
-        // only through non-solid patterns, and automatic means black.
-        if (interior.pattern == kXlSolid && interior.colorIndex >= 1) {
-            format_set_pattern(format, LXW_PATTERN_SOLID);
-            format_set_bg_color(format, kPalette[interior.colorIndex - 1]);
-        }
-        m_formats.emplace(key, format);
-        return format;
+        expectNone(member, args);
+        return Variant(m_model->visible);
     }
 
-private:
-    lxw_workbook* m_book;
-    SheetFont m_font;
-    std::map<std::tuple<int, int, int>, lxw_format*> m_formats;
+    Variant workbooks(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<WorkbooksObject>(m_model));
+    }
+
+    Variant activeWorkbook(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<WorkbookObject>(m_model, activeBook(member)));
+    }
+
+    Variant selection(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        activeBook(member);
+        return Variant(std::make_shared<RangeObject>(m_model, m_model->selection));
+    }
+
+    // Columns(i) or Rows(i) of the active workbook's active sheet.
+    Variant columnOrRow(const std::string& member, const Arguments& args)
+    {
+        const std::shared_ptr<Workbook>& book = activeBook(member);
+        const int index = single(member, args).toInteger();
+        const bool columns = member == "Columns";
+        if (index < 1 || index > (columns ? kMaxColumn : kMaxRow)) {
+            badArguments(member);
+        }
+        RangeRef ref{columns ? RangeRef::Kind::Column : RangeRef::Kind::Row, book->sheets[book->activeSheet]};
+        (columns ? ref.column : ref.row) = index;
+        return Variant(std::make_shared<RangeObject>(m_model, ref));
+    }
+
+    Variant quit(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        m_model->quit = true;
+        m_model->workbooks.clear();
+        m_model->active.reset();
+        m_model->selection = {};
+        return {};
+    }
 };
-
-void check(lxw_error error, const std::string& fileName)
-{
-    if (error != LXW_NO_ERROR) {
-        throw Error(gbk::fromUtf8("无法保存工作簿 \"") + fileName + "\": " + lxw_strerror(error));
-    }
-}
-
-void writeSheet(lxw_workbook* file, const Sheet& sheet, const std::string& fileName)
-{
-    lxw_worksheet* out = workbook_add_worksheet(file, utf8(sheet.name).c_str());
-    if (!out) {
-        check(LXW_ERROR_MEMORY_MALLOC_FAILED, fileName);
-    }
-    Formats formats(file, sheet.font);
-    // Every column carries the sheet font, so empty cells show it too; column ranges must
-    // not overlap, so the gaps between set widths get the standard width.
-    int next = 1;
-    for (const auto& [column, width] : sheet.columnWidths) {
-        if (column > next) {
-            check(worksheet_set_column(out, static_cast<lxw_col_t>(next - 1), static_cast<lxw_col_t>(column - 2),
-                                       LXW_DEF_COL_WIDTH, formats.plain()),
-                  fileName);
-        }
-        check(worksheet_set_column(out, static_cast<lxw_col_t>(column - 1), static_cast<lxw_col_t>(column - 1), width,
-                                   formats.plain()),
-              fileName);
-        next = column + 1;
-    }
-    if (next <= kMaxColumn) {
-        check(worksheet_set_column(out, static_cast<lxw_col_t>(next - 1), kMaxColumn - 1, LXW_DEF_COL_WIDTH,
-                                   formats.plain()),
-              fileName);
-    }
-    for (const auto& [row, height] : sheet.rowHeights) {
-        check(worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), height, formats.plain()), fileName);
-    }
-    for (const auto& [place, cell] : sheet.cells) {
-        const auto row = static_cast<lxw_row_t>(place.first - 1);
-        const auto column = static_cast<lxw_col_t>(place.second - 1);
-        lxw_format* format = formats.get(cell.interior);
-        // Texts stay texts: a number is written as the text the caller gave.
-        check(cell.text.empty() ? worksheet_write_blank(out, row, column, format)
-                                : worksheet_write_string(out, row, column, utf8(cell.text).c_str(), format),
-              fileName);
-    }
-}
-
-void writeWorkbook(const Workbook& book, const std::string& fileName)
-{
-    const QByteArray path = QFile::encodeName(gbk::toUnicode(fileName));
-    lxw_workbook* file = workbook_new(path.constData());
-    if (!file) {
-        check(LXW_ERROR_MEMORY_MALLOC_FAILED, fileName);
-    }
-    try {
-        for (const std::shared_ptr<Sheet>& sheet : book.sheets) {
-            writeSheet(file, *sheet, fileName);
-        }
-    } catch (...) {
-        // Closing is the only way to free the library's workbook; it writes the file too.
-        workbook_close(file);
-        QFile::remove(QFile::decodeName(path));
-        throw;
-    }
-    check(workbook_close(file), fileName);
-}
 
 } // namespace
 

@@ -1,15 +1,12 @@
 // The Word server: application, documents, selection, tables, columns, cells and shading
-// over one shared model, and the document written as RTF.
+// over one shared model; SaveAs hands the document to the RTF writer.
 #include "WordServer.h"
 
 #include "Automation.h"
+#include "RtfWriter.h"
+#include "WordDocument.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
-
-#include <QFile>
-
-#include <cmath>
-#include <map>
 
 namespace tarvel::office {
 
@@ -17,7 +14,6 @@ using platform::Error;
 namespace gbk = platform::gbk;
 namespace {
 
-constexpr int kAutomaticColor = -16777216;
 // The text width of Word's default page (A4 less its margins), shared by a new table's columns.
 constexpr double kTextWidthPoints = 415.3;
 constexpr int kMaxTableRows = 32767;
@@ -52,12 +48,10 @@ public:
         if (m_model->quit) {
             throw Error(gbk::fromUtf8("Word 已退出, 无法调用 \"") + member + "\".");
         }
-        return call(member, kind, args);
+        return Object::invoke(member, kind, args);
     }
 
 protected:
-    virtual Variant call(const std::string& member, InvokeKind kind, const Arguments& args) = 0;
-
     WordDocumentModel& content() const { return m_document->content; }
     WordDocumentModel::Table& table(size_t index) const { return content().tables.at(index); }
 
@@ -70,22 +64,30 @@ public:
     using WordObject::WordObject;
     std::string typeName() const override { return "Font"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::PropertyPut && member == "Size") {
-            const double size = single(member, args).toDouble();
-            if (size < 1 || size > 1638) {
-                badArguments(member);
-            }
-            content().fontSize = size;
-            return {};
+        static const Members table{
+            member("Size", Put, &FontObject::setSize),
+            member("Name", Put, &FontObject::setName),
+        };
+        return table;
+    }
+
+    Variant setSize(const std::string& member, const Arguments& args)
+    {
+        const double size = single(member, args).toDouble();
+        if (size < 1 || size > 1638) {
+            badArguments(member);
         }
-        if (kind == InvokeKind::PropertyPut && member == "Name") {
-            content().fontName = single(member, args).toText();
-            return {};
-        }
-        unknownMember(member);
+        content().fontSize = size;
+        return {};
+    }
+
+    Variant setName(const std::string& member, const Arguments& args)
+    {
+        content().fontName = single(member, args).toText();
+        return {};
     }
 };
 
@@ -100,24 +102,26 @@ public:
     }
     std::string typeName() const override { return "Shading"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::PropertyPut && member == "BackgroundPatternColor") {
-            const int color = single(member, args).toInteger();
-            if (color != kAutomaticColor && (color < 0 || color > 0xFFFFFF)) {
-                badArguments(member);
-            }
-            table(m_table)
-                .rows.at(static_cast<size_t>(m_row - 1))
-                .at(static_cast<size_t>(m_column - 1))
-                .backgroundColor = color;
-            return {};
-        }
-        unknownMember(member);
+        static const Members table{
+            member("BackgroundPatternColor", Put, &ShadingObject::setBackgroundPatternColor),
+        };
+        return table;
     }
 
-private:
+    Variant setBackgroundPatternColor(const std::string& member, const Arguments& args)
+    {
+        const int color = single(member, args).toInteger();
+        if (color != WordDocumentModel::Cell::kAutomaticColor && (color < 0 || color > 0xFFFFFF)) {
+            badArguments(member);
+        }
+        table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1)).backgroundColor =
+            color;
+        return {};
+    }
+
     size_t m_table;
     int m_row;
     int m_column;
@@ -134,24 +138,30 @@ public:
     }
     std::string typeName() const override { return "Cell"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        WordDocumentModel::Cell& cell =
-            table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1));
-        // A text put to the cell's Range replaces what the cell holds.
-        if (kind == InvokeKind::PropertyPut && member == "Range") {
-            cell.text = single(member, args).toText();
-            return {};
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Shading") {
-            expectNone(member, args);
-            return Variant(std::make_shared<ShadingObject>(m_model, m_document, m_table, m_row, m_column));
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Range", Put, &CellObject::setRange),
+            member("Shading", Get, &CellObject::shading),
+        };
+        return table;
     }
 
-private:
+    // A text put to the cell's Range replaces what the cell holds.
+    Variant setRange(const std::string& member, const Arguments& args)
+    {
+        table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1)).text =
+            single(member, args).toText();
+        return {};
+    }
+
+    Variant shading(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<ShadingObject>(m_model, m_document, m_table, m_row, m_column));
+    }
+
     size_t m_table;
     int m_row;
     int m_column;
@@ -167,30 +177,38 @@ public:
     }
     std::string typeName() const override { return "Column"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        WordDocumentModel::Column& column = table(m_table).columns.at(static_cast<size_t>(m_column - 1));
-        if (kind == InvokeKind::PropertyPut && member == "PreferredWidthType") {
-            const int type = single(member, args).toInteger();
-            if (type < 1 || type > 3) {
-                badArguments(member);
-            }
-            column.preferredWidthType = type;
-            return {};
-        }
-        if (kind == InvokeKind::PropertyPut && member == "PreferredWidth") {
-            const double width = single(member, args).toDouble();
-            if (width < 0 || width > 1584) {
-                badArguments(member);
-            }
-            column.preferredWidth = width;
-            return {};
-        }
-        unknownMember(member);
+        static const Members table{
+            member("PreferredWidthType", Put, &ColumnObject::setPreferredWidthType),
+            member("PreferredWidth", Put, &ColumnObject::setPreferredWidth),
+        };
+        return table;
     }
 
-private:
+    WordDocumentModel::Column& column() const { return table(m_table).columns.at(static_cast<size_t>(m_column - 1)); }
+
+    Variant setPreferredWidthType(const std::string& member, const Arguments& args)
+    {
+        const int type = single(member, args).toInteger();
+        if (type < 1 || type > 3) {
+            badArguments(member);
+        }
+        column().preferredWidthType = type;
+        return {};
+    }
+
+    Variant setPreferredWidth(const std::string& member, const Arguments& args)
+    {
+        const double width = single(member, args).toDouble();
+        if (width < 0 || width > 1584) {
+            badArguments(member);
+        }
+        column().preferredWidth = width;
+        return {};
+    }
+
     size_t m_table;
     int m_column;
 };
@@ -204,24 +222,31 @@ public:
     }
     std::string typeName() const override { return "Columns"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::Method && member == "Item") {
-            const int index = single(member, args).toInteger();
-            if (index < 1 || static_cast<size_t>(index) > table(m_table).columns.size()) {
-                noSuchMember("Columns", index);
-            }
-            return Variant(std::make_shared<ColumnObject>(m_model, m_document, m_table, index));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Count") {
-            expectNone(member, args);
-            return Variant(static_cast<int>(table(m_table).columns.size()));
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Item", Method, &ColumnsObject::item),
+            member("Count", Get, &ColumnsObject::count),
+        };
+        return table;
     }
 
-private:
+    Variant item(const std::string& member, const Arguments& args)
+    {
+        const int index = single(member, args).toInteger();
+        if (index < 1 || static_cast<size_t>(index) > table(m_table).columns.size()) {
+            noSuchMember("Columns", index);
+        }
+        return Variant(std::make_shared<ColumnObject>(m_model, m_document, m_table, index));
+    }
+
+    Variant count(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(static_cast<int>(table(m_table).columns.size()));
+    }
+
     size_t m_table;
 };
 
@@ -234,43 +259,74 @@ public:
     }
     std::string typeName() const override { return "Table"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::PropertyGet && member == "Columns") {
-            expectNone(member, args);
-            return Variant(std::make_shared<ColumnsObject>(m_model, m_document, m_table));
-        }
-        if (kind == InvokeKind::Method && member == "Cell") {
-            if (args.size() != 2) {
-                badArguments(member);
-            }
-            const int row = args[0].toInteger();
-            const int column = args[1].toInteger();
-            const WordDocumentModel::Table& t = table(m_table);
-            if (row < 1 || static_cast<size_t>(row) > t.rows.size() || column < 1 ||
-                static_cast<size_t>(column) > t.columns.size()) {
-                throw Error(gbk::fromUtf8("集合所要求的成员不存在: Cell(") + std::to_string(row) + ", " +
-                            std::to_string(column) + ")");
-            }
-            return Variant(std::make_shared<CellObject>(m_model, m_document, m_table, row, column));
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Columns", Get, &TableObject::columns),
+            member("Cell", Method, &TableObject::cell),
+        };
+        return table;
     }
 
-private:
+    Variant columns(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<ColumnsObject>(m_model, m_document, m_table));
+    }
+
+    Variant cell(const std::string& member, const Arguments& args)
+    {
+        if (args.size() != 2) {
+            badArguments(member);
+        }
+        const int row = args[0].toInteger();
+        const int column = args[1].toInteger();
+        const WordDocumentModel::Table& t = table(m_table);
+        if (row < 1 || static_cast<size_t>(row) > t.rows.size() || column < 1 ||
+            static_cast<size_t>(column) > t.columns.size()) {
+            throw Error(gbk::fromUtf8("集合所要求的成员不存在: Cell(") + std::to_string(row) + ", " +
+                        std::to_string(column) + ")");
+        }
+        return Variant(std::make_shared<CellObject>(m_model, m_document, m_table, row, column));
+    }
+
     size_t m_table;
 };
-
-class RangeObject;
 
 class TablesObject : public WordObject {
 public:
     using WordObject::WordObject;
     std::string typeName() const override { return "Tables"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override;
+private:
+    const Members& members() const override
+    {
+        static const Members table{
+            member("Add", Method, &TablesObject::add),
+            member("Item", Method, &TablesObject::item),
+            member("Count", Get, &TablesObject::count),
+        };
+        return table;
+    }
+
+    // Defined after RangeObject, which it must recognise as its first argument.
+    Variant add(const std::string& member, const Arguments& args);
+
+    Variant item(const std::string& member, const Arguments& args)
+    {
+        const int index = single(member, args).toInteger();
+        if (index < 1 || static_cast<size_t>(index) > content().tables.size()) {
+            noSuchMember("Tables", index);
+        }
+        return Variant(std::make_shared<TableObject>(m_model, m_document, static_cast<size_t>(index - 1)));
+    }
+
+    Variant count(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(static_cast<int>(content().tables.size()));
+    }
 };
 
 class RangeObject : public WordObject {
@@ -279,52 +335,44 @@ public:
     std::string typeName() const override { return "Range"; }
     const Document* document() const { return m_document.get(); }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::PropertyGet && member == "Tables") {
-            expectNone(member, args);
-            return Variant(std::make_shared<TablesObject>(m_model, m_document));
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Tables", Get, &RangeObject::tables),
+        };
+        return table;
+    }
+
+    Variant tables(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<TablesObject>(m_model, m_document));
     }
 };
 
-Variant TablesObject::call(const std::string& member, InvokeKind kind, const Arguments& args)
+// Add(Range, rows, columns[, DefaultTableBehavior, AutoFitBehavior]): a table of empty
+// cells whose columns share the text width.
+Variant TablesObject::add(const std::string& member, const Arguments& args)
 {
-    if (kind == InvokeKind::Method && member == "Add") {
-        if (args.size() < 3 || args.size() > 5) {
-            badArguments(member);
-        }
-        const auto* range = dynamic_cast<const RangeObject*>(args[0].toObject().get());
-        const int rows = args[1].toInteger();
-        const int columns = args[2].toInteger();
-        if (!range || range->document() != m_document.get() || rows < 1 || rows > kMaxTableRows || columns < 1 ||
-            columns > kMaxTableColumns) {
-            badArguments(member);
-        }
-        for (size_t i = 3; i < args.size(); ++i) {
-            args[i].toInteger();
-        }
-        WordDocumentModel::Table added;
-        added.columns.assign(static_cast<size_t>(columns), {0, 0, kTextWidthPoints / columns});
-        added.rows.assign(static_cast<size_t>(rows),
-                          std::vector<WordDocumentModel::Cell>(static_cast<size_t>(columns)));
-        content().tables.push_back(std::move(added));
-        return Variant(std::make_shared<TableObject>(m_model, m_document, content().tables.size() - 1));
+    if (args.size() < 3 || args.size() > 5) {
+        badArguments(member);
     }
-    if (kind == InvokeKind::Method && member == "Item") {
-        const int index = single(member, args).toInteger();
-        if (index < 1 || static_cast<size_t>(index) > content().tables.size()) {
-            noSuchMember("Tables", index);
-        }
-        return Variant(std::make_shared<TableObject>(m_model, m_document, static_cast<size_t>(index - 1)));
+    const auto* range = dynamic_cast<const RangeObject*>(args[0].toObject().get());
+    const int rows = args[1].toInteger();
+    const int columns = args[2].toInteger();
+    if (!range || range->document() != m_document.get() || rows < 1 || rows > kMaxTableRows || columns < 1 ||
+        columns > kMaxTableColumns) {
+        badArguments(member);
     }
-    if (kind == InvokeKind::PropertyGet && member == "Count") {
-        expectNone(member, args);
-        return Variant(static_cast<int>(content().tables.size()));
+    for (size_t i = 3; i < args.size(); ++i) {
+        args[i].toInteger();
     }
-    unknownMember(member);
+    WordDocumentModel::Table added;
+    added.columns.assign(static_cast<size_t>(columns), {0, 0, kTextWidthPoints / columns});
+    added.rows.assign(static_cast<size_t>(rows), std::vector<WordDocumentModel::Cell>(static_cast<size_t>(columns)));
+    content().tables.push_back(std::move(added));
+    return Variant(std::make_shared<TableObject>(m_model, m_document, content().tables.size() - 1));
 }
 
 class SelectionObject : public WordObject {
@@ -332,64 +380,78 @@ public:
     using WordObject::WordObject;
     std::string typeName() const override { return "Selection"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::PropertyGet && member == "Font") {
-            expectNone(member, args);
-            return Variant(std::make_shared<FontObject>(m_model, m_document));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Range") {
-            expectNone(member, args);
-            return Variant(std::make_shared<RangeObject>(m_model, m_document));
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Font", Get, &SelectionObject::font),
+            member("Range", Get, &SelectionObject::range),
+        };
+        return table;
+    }
+
+    Variant font(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<FontObject>(m_model, m_document));
+    }
+
+    Variant range(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<RangeObject>(m_model, m_document));
     }
 };
-
-void saveDocument(const WordDocumentModel& document, const std::string& fileName)
-{
-    const std::string bytes = writeRtf(document);
-    QFile file(gbk::toUnicode(fileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        throw Error(gbk::fromUtf8("无法保存文档 \"") + fileName + "\": " + gbk::fromUnicode(file.errorString()));
-    }
-}
 
 class DocumentObject : public WordObject {
 public:
     using WordObject::WordObject;
     std::string typeName() const override { return "Document"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::Method && member == "Range") {
-            expectNone(member, args);
-            return Variant(std::make_shared<RangeObject>(m_model, m_document));
+        static const Members table{
+            member("Range", Method, &DocumentObject::range),
+            member("Tables", Get, &DocumentObject::tables),
+            member("SaveAs", Method, &DocumentObject::saveAs),
+            member("Close", Method, &DocumentObject::close),
+        };
+        return table;
+    }
+
+    Variant range(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<RangeObject>(m_model, m_document));
+    }
+
+    Variant tables(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<TablesObject>(m_model, m_document));
+    }
+
+    // SaveAs(FileName[, FileFormat, ...]): only the name matters, the file is always RTF.
+    Variant saveAs(const std::string& member, const Arguments& args)
+    {
+        if (args.empty()) {
+            badArguments(member);
         }
-        if (kind == InvokeKind::PropertyGet && member == "Tables") {
-            expectNone(member, args);
-            return Variant(std::make_shared<TablesObject>(m_model, m_document));
+        saveRtf(content(), args[0].toText());
+        return {};
+    }
+
+    // Close([SaveChanges, ...]) never saves, whatever it is given; when the closed document
+    // was the active one, the last one still open takes its place.
+    Variant close(const std::string&, const Arguments&)
+    {
+        auto& documents = m_model->documents;
+        std::erase(documents, m_document);
+        if (m_model->active == m_document) {
+            m_model->active = documents.empty() ? nullptr : documents.back();
         }
-        if (kind == InvokeKind::Method && member == "SaveAs") {
-            if (args.empty()) {
-                badArguments(member);
-            }
-            saveDocument(content(), args[0].toText());
-            return {};
-        }
-        if (kind == InvokeKind::Method && member == "Close") {
-            auto& documents = m_model->documents;
-            std::erase(documents, m_document);
-            if (m_model->active == m_document) {
-                m_model->active = documents.empty() ? nullptr : documents.back();
-            }
-            return {};
-        }
-        unknownMember(member);
+        return {};
     }
 };
 
@@ -398,20 +460,29 @@ public:
     using WordObject::WordObject;
     std::string typeName() const override { return "Documents"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (kind == InvokeKind::Method && member == "Add") {
-            auto document = std::make_shared<Document>();
-            m_model->documents.push_back(document);
-            m_model->active = document;
-            return Variant(std::make_shared<DocumentObject>(m_model, document));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Count") {
-            expectNone(member, args);
-            return Variant(static_cast<int>(m_model->documents.size()));
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Add", Method, &DocumentsObject::add),
+            member("Count", Get, &DocumentsObject::count),
+        };
+        return table;
+    }
+
+    // Add([Template, ...]): always an empty document, whatever it is given.
+    Variant add(const std::string&, const Arguments&)
+    {
+        auto document = std::make_shared<Document>();
+        m_model->documents.push_back(document);
+        m_model->active = document;
+        return Variant(std::make_shared<DocumentObject>(m_model, document));
+    }
+
+    Variant count(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(static_cast<int>(m_model->documents.size()));
     }
 };
 
@@ -423,149 +494,73 @@ public:
     }
     std::string typeName() const override { return "Application"; }
 
-protected:
-    Variant call(const std::string& member, InvokeKind kind, const Arguments& args) override
+private:
+    const Members& members() const override
     {
-        if (member == "Visible" && kind == InvokeKind::PropertyPut) {
-            m_model->visible = single(member, args).toBoolean();
-            return {};
-        }
-        if (member == "Visible" && kind == InvokeKind::PropertyGet) {
-            expectNone(member, args);
-            return Variant(m_model->visible);
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Documents") {
-            expectNone(member, args);
-            return Variant(std::make_shared<DocumentsObject>(m_model, nullptr));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "ActiveDocument") {
-            expectNone(member, args);
-            return Variant(std::make_shared<DocumentObject>(m_model, activeDocument(member)));
-        }
-        if (kind == InvokeKind::PropertyGet && member == "Selection") {
-            expectNone(member, args);
-            return Variant(std::make_shared<SelectionObject>(m_model, activeDocument(member)));
-        }
-        if (kind == InvokeKind::Method && member == "Quit") {
-            m_model->quit = true;
-            m_model->documents.clear();
-            m_model->active.reset();
-            return {};
-        }
-        unknownMember(member);
+        static const Members table{
+            member("Visible", Put, &ApplicationObject::setVisible),
+            member("Visible", Get, &ApplicationObject::visible),
+            member("Documents", Get, &ApplicationObject::documents),
+            member("ActiveDocument", Get, &ApplicationObject::activeDocument),
+            member("Selection", Get, &ApplicationObject::selection),
+            member("Quit", Method, &ApplicationObject::quit),
+        };
+        return table;
     }
 
-private:
-    const std::shared_ptr<Document>& activeDocument(const std::string& member) const
+    const std::shared_ptr<Document>& active(const std::string& member) const
     {
         if (!m_model->active) {
             throw Error(gbk::fromUtf8("没有打开的文档, 无法取得 \"") + member + "\".");
         }
         return m_model->active;
     }
-};
 
-// Text for an RTF group: ASCII as it is (with RTF's own characters escaped), everything
-// else as \uN? so no reader depends on the code page.
-void appendRtfText(std::string& out, const std::string& gbkText)
-{
-    const QString text = gbk::toUnicode(gbkText);
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += static_cast<char>(u);
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u == '\r' || u == '\n' || u == 0x0B) {
-            out += "\\line ";
-        } else if (u < 0x20) {
-            continue;
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else {
-            out += "\\u" + std::to_string(static_cast<int16_t>(u)) + "?";
-        }
+    Variant setVisible(const std::string& member, const Arguments& args)
+    {
+        m_model->visible = single(member, args).toBoolean();
+        return {};
     }
-}
 
-int twips(double points)
-{
-    return static_cast<int>(std::lround(points * 20));
-}
+    Variant visible(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(m_model->visible);
+    }
+
+    Variant documents(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<DocumentsObject>(m_model, nullptr));
+    }
+
+    Variant activeDocument(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<DocumentObject>(m_model, active(member)));
+    }
+
+    Variant selection(const std::string& member, const Arguments& args)
+    {
+        expectNone(member, args);
+        return Variant(std::make_shared<SelectionObject>(m_model, active(member)));
+    }
+
+    // Quit([SaveChanges, ...]) drops every document unsaved, whatever it is given.
+    Variant quit(const std::string&, const Arguments&)
+    {
+        m_model->quit = true;
+        m_model->documents.clear();
+        m_model->active.reset();
+        return {};
+    }
+};
 
 } // namespace
 
 std::shared_ptr<Object> createWordApplication()
 {
     return std::make_shared<ApplicationObject>();
-}
-
-std::string writeRtf(const WordDocumentModel& document)
-{
-    std::map<int, int> colors; // Word colour -> colour table index
-    for (const auto& table : document.tables) {
-        for (const auto& row : table.rows) {
-            for (const auto& cell : row) {
-                if (cell.backgroundColor != kAutomaticColor && !colors.contains(cell.backgroundColor)) {
-                    const int next = static_cast<int>(colors.size()) + 1;
-                    colors.emplace(cell.backgroundColor, next);
-                }
-            }
-        }
-    }
-    std::vector<int> colorOrder(colors.size());
-    for (const auto& [color, index] : colors) {
-        colorOrder[static_cast<size_t>(index - 1)] = color;
-    }
-
-    std::string out =
-        "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset134 ";
-    appendRtfText(out, document.fontName);
-    out += ";}}\n{\\colortbl;";
-    for (const int color : colorOrder) {
-        out += "\\red" + std::to_string(color & 0xFF) + "\\green" + std::to_string((color >> 8) & 0xFF) + "\\blue" +
-               std::to_string((color >> 16) & 0xFF) + ";";
-    }
-    out += "}\n";
-    const std::string plain = "\\plain\\f0\\fs" + std::to_string(std::lround(document.fontSize * 2)) + " ";
-    for (const auto& table : document.tables) {
-        for (const auto& row : table.rows) {
-            out += "\\trowd\\trgaph108\\trleft0";
-            int right = 0;
-            for (size_t c = 0; c < table.columns.size(); ++c) {
-                const WordDocumentModel::Column& column = table.columns[c];
-                const int backgroundColor = row[c].backgroundColor;
-                if (backgroundColor != kAutomaticColor) {
-                    out += "\\clcbpat" + std::to_string(colors.at(backgroundColor));
-                }
-                double width = column.width;
-                switch (column.preferredWidthType) {
-                case 3:
-                    width = column.preferredWidth;
-                    out += "\\clftsWidth3\\clwWidth" + std::to_string(twips(width));
-                    break;
-                case 2:
-                    out += "\\clftsWidth2\\clwWidth" + std::to_string(std::lround(column.preferredWidth * 50));
-                    break;
-                default:
-                    out += "\\clftsWidth1";
-                    break;
-                }
-                right += twips(width);
-                out += "\\cellx" + std::to_string(right);
-            }
-            out += "\n";
-            for (const auto& cell : row) {
-                out += "\\pard\\intbl" + plain;
-                appendRtfText(out, cell.text);
-                out += "\\cell\n";
-            }
-            out += "\\row\n";
-        }
-    }
-    out += "\\pard" + plain + "\n}\n";
-    return out;
 }
 
 } // namespace tarvel::office

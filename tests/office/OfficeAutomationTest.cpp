@@ -1,9 +1,9 @@
 // The automation layer and its two servers called directly: variant kinds, the recorder, the
 // ProgID table, unknown members, and what each server writes when told to save.
 #include "office/Automation.h"
+#include "office/RtfWriter.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
-#include "office/WordServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +83,106 @@ TEST(OfficeAutomation, AMemberAnObjectDoesNotHaveRaisesAnErrorNamingIt)
             EXPECT_NE(std::string(error.what()).find(std::string("\"") + c.member + "\""), std::string::npos)
                 << gbk::toUtf8(error.what());
         }
+    }
+}
+
+// Each member answers its own name, exactly as spelt, and only the kinds of call it is
+// declared for; a name with both a get and a put answers both.
+TEST(OfficeAutomation, AMemberAnswersItsExactNameInTheKindsOfCallItTakes)
+{
+    struct Case {
+        const char* progId;
+        std::function<Variant(const Dispatch&)> call;
+        const char* outcome; // the result described, or the error text
+    };
+    const auto cell = [](const Dispatch& excel) {
+        return excel.getObject("ActiveWorkbook").getObject("Sheets", {1}).getObject("Cells", {1, 1});
+    };
+    const Case cases[] = {
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.put("Visible", true);
+             return app.get("Visible");
+         },
+         "b:true"},
+        {"Excel.Application",
+         [&](const Dispatch& app) {
+             cell(app).put("Value", "x");
+             return cell(app).get("Value");
+         },
+         "s:x"},
+        {"Excel.Application", [](const Dispatch& app) { return app.getObject("Workbooks").get("Count"); }, "i:1"},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.put("visible", true);
+             return Variant();
+         },
+         "对象 Application 没有成员 \"visible\"."},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.put("Workbooks", 1);
+             return Variant();
+         },
+         "对象 Application 没有成员 \"Workbooks\"."},
+        {"Excel.Application", [](const Dispatch& app) { return app.function("Visible"); },
+         "对象 Application 没有成员 \"Visible\"."},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             return app.getObject("ActiveWorkbook")
+                 .getObject("Sheets", {1})
+                 .getObject("Cells")
+                 .getObject("Font")
+                 .get("Size");
+         },
+         "对象 Font 没有成员 \"Size\"."},
+        // A column has a width but neither a value nor a height.
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.getObject("Columns", {1}).put("Value", "x");
+             return Variant();
+         },
+         "对象 Range 没有成员 \"Value\"."},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.getObject("Columns", {1}).put("RowHeight", 20);
+             return Variant();
+         },
+         "对象 Range 没有成员 \"RowHeight\"."},
+        {"Word.Application",
+         [](const Dispatch& app) {
+             app.put("Visible", true);
+             return app.get("Visible");
+         },
+         "b:true"},
+        {"Word.Application", [](const Dispatch& app) { return app.getObject("Documents").get("Count"); }, "i:1"},
+        {"Word.Application", [](const Dispatch& app) { return app.getObject("Documents").function("count"); },
+         "对象 Documents 没有成员 \"count\"."},
+        // Range is a method of a document but a property of the selection.
+        {"Word.Application", [](const Dispatch& app) { return app.getObject("ActiveDocument").get("Range"); },
+         "对象 Document 没有成员 \"Range\"."},
+        {"Word.Application", [](const Dispatch& app) { return app.getObject("Selection").function("Range"); },
+         "对象 Selection 没有成员 \"Range\"."},
+        {"Word.Application",
+         [](const Dispatch& app) { return app.getObject("Selection").getObject("Font").get("Name"); },
+         "对象 Font 没有成员 \"Name\"."},
+        {"Word.Application", [](const Dispatch& app) { return app.get("Quit"); },
+         "对象 Application 没有成员 \"Quit\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.progId) + " " + c.outcome);
+        const Dispatch app = createObject(c.progId);
+        if (std::string(c.progId) == "Excel.Application") {
+            app.getObject("Workbooks").function("Add", {1});
+        } else {
+            app.getObject("Documents").function("Add");
+        }
+        std::string outcome;
+        try {
+            outcome = c.call(app).describe();
+        } catch (const Error& error) {
+            outcome = gbk::toUtf8(error.what());
+        }
+        EXPECT_EQ(outcome, c.outcome);
     }
 }
 
