@@ -2,10 +2,10 @@
 // watches, and the ProgID table with the two Office servers in it.
 #include "Automation.h"
 
-#include "platform/text/Error.h"
 #include "ExcelServer.h"
-#include "platform/text/Gbk.h"
 #include "WordServer.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
 
 #include <charconv>
 #include <cmath>
