@@ -108,7 +108,8 @@ std::string Query::fieldByName(const std::string& name) const
     }
     const int columns = m_stmt->columnCount();
     for (int c = 0; c < columns; ++c) {
-        if (strcasecmp(std::string(m_stmt->columnName(c)).c_str(), name.c_str()) == 0) {
+        const std::string_view column = m_stmt->columnName(c);
+        if (column.size() == name.size() && strncasecmp(column.data(), name.data(), name.size()) == 0) {
             return gbk::fromUtf8(m_stmt->textView(c));
         }
     }
