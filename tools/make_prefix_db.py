@@ -33,11 +33,14 @@ instead of half a minute through the public API. --check compares both ways for 
 prefix and fails on any difference; run it after the package changes.
 
 The file is written under a temporary name beside the output and renamed over it only when
-complete, so an interrupted run never leaves a half-written database.
+complete, so an interrupted run never leaves a half-written database. Its SQLite user_version
+names its records (a 31-bit checksum of them, never 0): an installed copy of the program keeps
+a per-user copy of this file and tells by that number when an upgrade brought other records.
 """
 
 import argparse
 import os
+import zlib
 import re
 import sqlite3
 import sys
@@ -156,6 +159,14 @@ def collect_ranges(describe):
     return ranges, prefixes
 
 
+def records_identity(ranges):
+    """A number naming these records: their CRC-32 in 31 bits, 0 avoided (SQLite's default)."""
+    crc = 0
+    for record in ranges:
+        crc = zlib.crc32(("%d|%d|%s|%s|%s\n" % tuple(record)).encode("utf-8"), crc)
+    return (crc & 0x7FFFFFFF) or 1
+
+
 def write_database(path, ranges):
     """Writes the records to path through a temporary file renamed over it when complete."""
     temporary = path + ".tmp"
@@ -171,6 +182,7 @@ def write_database(path, ranges):
             connection.execute("begin")
             connection.executemany(
                 "insert into TMobile(HB, HE, Sec, City, Type) values (?, ?, ?, ?, ?)", ranges)
+            connection.execute("pragma user_version = %d" % records_identity(ranges))
             connection.execute("commit")
             connection.execute("pragma journal_mode=delete")
         finally:

@@ -2,12 +2,21 @@
 // deleting row by row costs the view a relayout each time the current row goes.
 #include "ListCommands.h"
 
+#include "CopyRows.h"
+
 #include "platform/events/Messages.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
 
 #include <string>
 #include <unordered_set>
@@ -148,6 +157,55 @@ void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& r
         }
     }
     removeMarked(list, marked);
+}
+
+void copySelectedRow(platform::ListView& view)
+{
+    const int row = view.selectedRow();
+    if (row < 0) {
+        return;
+    }
+    const platform::ListModel& list = *view.items();
+    QGuiApplication::clipboard()->setText(platform::gbk::toUnicode(rowAsTabText(list.item(row), list.columnCount())));
+}
+
+void copyAllRows(platform::ListView& view)
+{
+    const platform::ListModel& list = *view.items();
+    std::vector<std::string> headers;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        headers.push_back(list.header(column));
+    }
+    std::vector<platform::ListItem> rows;
+    rows.reserve(static_cast<std::size_t>(list.count()));
+    for (int row = 0; row < list.count(); ++row) {
+        rows.push_back(list.item(row));
+    }
+    QGuiApplication::clipboard()->setText(platform::gbk::toUnicode(rowsAsTabText(headers, rows)));
+}
+
+void installCopyCommands(platform::ListView& view)
+{
+    auto* copy = new QAction(QString::fromUtf8("复制"), &view);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copy, &QAction::triggered, &view, [&view] { copySelectedRow(view); });
+    view.addAction(copy);
+    auto* copyAll = new QAction(QString::fromUtf8("复制全部"), &view);
+    QObject::connect(copyAll, &QAction::triggered, &view, [&view] { copyAllRows(view); });
+
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&view, &QWidget::customContextMenuRequested, &view, [&view, copy, copyAll](const QPoint& at) {
+        const QModelIndex under = view.indexAt(at);
+        if (under.isValid()) {
+            view.selectRow(under.row());
+        }
+        copy->setEnabled(view.selectedRow() >= 0);
+        QMenu menu(&view);
+        menu.addAction(copy);
+        menu.addAction(copyAll);
+        menu.exec(view.viewport()->mapToGlobal(at));
+    });
 }
 
 } // namespace tarvel::results

@@ -27,6 +27,14 @@ void clearLists(platform::ListModel& list, platform::LineMemo& input);
 // through as it goes; when the list changes meanwhile it starts again from the top.
 void removeDuplicates(platform::ListModel& list);
 
+// The selected row as tab-separated text on the clipboard; without a selection, nothing.
+void copySelectedRow(platform::ListView& view);
+// The header and every row as tab-separated text on the clipboard, ready for a spreadsheet.
+void copyAllRows(platform::ListView& view);
+// Ctrl+C on the list copies the selected row; its context menu offers 复制 (the row under the
+// pointer, which it selects) and 复制全部.
+void installCopyCommands(platform::ListView& view);
+
 // Deletes the rows that the filter texts select, top to bottom, letting messages through as
 // it goes; readFilter is asked again after every pass of messages.
 void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& readFilter);

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -403,3 +406,50 @@ TEST_F(ResultList, FilterGivesWhatOneRowAtATimeGives)
         EXPECT_EQ(rows(), expected);
     }
 }
+
+// The context menu that a right click on the list opens, answered by the action named text
+// once it is up.
+void chooseFromContextMenu(platform::ListView& view, QPoint at, const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                menu->close();
+                action->trigger();
+                return;
+            }
+        }
+        menu->close();
+        ADD_FAILURE() << "no menu entry " << text.toStdString();
+    });
+    Q_EMIT view.customContextMenuRequested(at);
+}
+
+TEST_F(ResultList, CtrlCAndTheContextMenuCopyRowsForASpreadsheet)
+{
+    addRow("13900000000", {"广东省", "深圳市", "中国移动"});
+    addRow("13800138000", {"北京市", "北京市"});
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // Without a selection Ctrl+C leaves the clipboard alone.
+    form->LVUsers->setFocus();
+    QTest::keyClick(form->LVUsers, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    clickRow(1);
+    QTest::keyClick(form->LVUsers, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("13900000000\t广东省\t深圳市\t中国移动\n"));
+
+    // 复制 copies the row under the pointer and selects it.
+    chooseFromContextMenu(*form->LVUsers, rowCentre(0), QString::fromUtf8("复制"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("13800138000\t北京市\t北京市\t\n"));
+    EXPECT_EQ(form->LVUsers->selectedRow(), 0);
+
+    chooseFromContextMenu(*form->LVUsers, rowCentre(1), QString::fromUtf8("复制全部"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromUtf8("手机\t省\t市\t类型\n13800138000\t北京市\t北京市\t\n"
+                                "13900000000\t广东省\t深圳市\t中国移动\n"));
+}
+

@@ -48,6 +48,18 @@ bool Database::hasTable(const std::string& name)
     return statement.step();
 }
 
+int Database::userVersion()
+{
+    Statement statement(*this, "pragma user_version");
+    return statement.step() ? static_cast<int>(statement.integer(0)) : 0;
+}
+
+void Database::setUserVersion(int version)
+{
+    // A pragma takes no bound values; the number is made here, never taken from outside text.
+    execute(("pragma user_version = " + std::to_string(version)).c_str());
+}
+
 Database::Transaction::Transaction(Database& database)
     : m_database(database)
 {

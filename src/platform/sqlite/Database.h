@@ -38,6 +38,10 @@ public:
     void execute(const char* sql);
     // Whether a table (or virtual table) of that name exists, matched as SQL matches names.
     bool hasTable(const std::string& name);
+    // The file's user_version, a number the file's maker keeps in its header. Throws
+    // DatabaseError.
+    int userVersion();
+    void setUserVersion(int version);
 
     // A transaction that rolls back unless committed.
     class Transaction {

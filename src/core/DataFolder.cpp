@@ -1,0 +1,190 @@
+// The data folder's rule, the atomic first copy (a temporary file linked into place, so two
+// programs starting together never overwrite each other's copy) and the seed merge.
+#include "DataFolder.h"
+
+#include "PrefixTable.h"
+
+#include "platform/files/Paths.h"
+#include "platform/sqlite/Database.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarvel::core {
+namespace {
+
+constexpr const char* kDatabaseName = "myid.mdb";
+// The window or a tool may be storing a web answer in the copy while another one merges.
+constexpr int kBusyTimeoutMs = 10000;
+constexpr std::int64_t kFirstPrefix = 1000000;
+constexpr std::int64_t kLastPrefix = 1999999;
+
+[[noreturn]] void fail(const QString& what, const QString& path, int error)
+{
+    throw platform::Error(platform::gbk::fromUnicode(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)))));
+}
+
+QString userDataFolder()
+{
+    // GenericDataLocation follows XDG_DATA_HOME and falls back to ~/.local/share.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tarvel/");
+}
+
+bool isOwnFolder(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0 &&
+           QFileInfo::exists(folder + QLatin1String(kDatabaseName));
+}
+
+void makePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkpath(folder)) {
+        fail(QStringLiteral("Cannot create the data folder"), folder, errno);
+    }
+    ::chmod(path.constData(), 0700);
+}
+
+// Copies the seed under a temporary name in the folder and links it into place unless a copy
+// is there already: a copy is never replaced.
+void copySeed(const QString& seed, const QString& folder)
+{
+    const QString target = folder + QLatin1String(kDatabaseName);
+    QByteArray temporary = QFile::encodeName(folder + QStringLiteral(".myid.mdb.XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(QStringLiteral("Cannot copy the prefix table into"), folder, errno);
+    }
+    const auto cleanUp = [&temporary] { ::unlink(temporary.constData()); };
+    QFile in(seed);
+    QFile out;
+    if (!in.open(QIODevice::ReadOnly) || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        cleanUp();
+        fail(QStringLiteral("Cannot copy the prefix table"), seed, errno);
+    }
+    char buffer[1 << 16];
+    qint64 got = 0;
+    while ((got = in.read(buffer, sizeof buffer)) > 0) {
+        if (out.write(buffer, got) != got) {
+            const int error = errno;
+            out.close();
+            cleanUp();
+            fail(QStringLiteral("Cannot write the copy of the prefix table in"), folder, error);
+        }
+    }
+    const bool complete = got == 0 && out.flush() && ::fsync(fd) == 0;
+    const int error = errno;
+    out.close();
+    if (!complete) {
+        cleanUp();
+        fail(QStringLiteral("Cannot write the copy of the prefix table in"), folder, error);
+    }
+    const QByteArray targetPath = QFile::encodeName(target);
+    if (::link(temporary.constData(), targetPath.constData()) != 0 && errno != EEXIST) {
+        const int linkError = errno;
+        cleanUp();
+        fail(QStringLiteral("Cannot put the copy of the prefix table in place as"), target, linkError);
+    }
+    cleanUp();
+}
+
+} // namespace
+
+QString installedSeed()
+{
+    return QDir::cleanPath(platform::applicationFolder() + QStringLiteral("../share/tarvel/") +
+                           QLatin1String(kDatabaseName));
+}
+
+QString dataFolder()
+{
+    const QString programFolder = platform::applicationFolder();
+    if (isOwnFolder(programFolder)) {
+        return programFolder;
+    }
+    const QString seed = installedSeed();
+    const QString userFolder = userDataFolder();
+    const QString copy = userFolder + QLatin1String(kDatabaseName);
+    if (!QFileInfo::exists(seed)) {
+        return QFileInfo::exists(copy) ? userFolder : programFolder;
+    }
+    makePrivateFolder(userFolder);
+    if (!QFileInfo::exists(copy)) {
+        copySeed(seed, userFolder);
+    }
+    try {
+        mergeSeed(QFile::encodeName(seed).toStdString(), QFile::encodeName(copy).toStdString());
+    } catch (const platform::sqlite::DatabaseError& error) {
+        throw platform::Error(platform::gbk::fromUnicode(
+            QStringLiteral("Cannot bring %1 up to %2: %3").arg(copy, seed, QString::fromUtf8(error.what()))));
+    }
+    return userFolder;
+}
+
+SeedMerge mergeSeed(const std::string& seedPath, const std::string& copyPath)
+{
+    using platform::sqlite::Database;
+    Database seed(seedPath, Database::Access::ReadOnly, kBusyTimeoutMs);
+    const int seedVersion = seed.userVersion();
+    Database copy(copyPath, Database::Access::ReadWrite, kBusyTimeoutMs);
+    SeedMerge result;
+    if (copy.userVersion() == seedVersion) {
+        return result;
+    }
+    Database::Transaction transaction(copy);
+    // Another program may have merged while this one waited for the lock.
+    if (copy.userVersion() == seedVersion) {
+        return result;
+    }
+    PrefixTable copyTable(copy);
+    std::vector<bool> held(static_cast<std::size_t>(kLastPrefix - kFirstPrefix + 1), false);
+    for (const TableRecord& record : copyTable.readRecords()) {
+        if (!record.isRange) {
+            continue;
+        }
+        for (std::int64_t p = std::max(record.hb, kFirstPrefix); p <= std::min(record.he, kLastPrefix); ++p) {
+            held[static_cast<std::size_t>(p - kFirstPrefix)] = true;
+        }
+    }
+    PrefixTable seedTable(seed);
+    std::vector<NewRange> added;
+    for (const TableRecord& record : seedTable.readRecords()) {
+        if (!record.isRange) {
+            continue;
+        }
+        const std::uint32_t texts = copyTable.texts().intern(seedTable.texts().at(record.texts));
+        std::int64_t runStart = -1;
+        const std::int64_t last = std::min(record.he, kLastPrefix);
+        for (std::int64_t p = std::max(record.hb, kFirstPrefix); p <= last + 1; ++p) {
+            const bool missing = p <= last && !held[static_cast<std::size_t>(p - kFirstPrefix)];
+            if (missing && runStart < 0) {
+                runStart = p;
+            } else if (!missing && runStart >= 0) {
+                added.push_back(NewRange{runStart, p - 1, texts});
+                runStart = -1;
+            }
+        }
+    }
+    copyTable.apply({}, added);
+    copy.setUserVersion(seedVersion);
+    transaction.commit();
+    result.merged = true;
+    result.addedRanges = static_cast<long long>(added.size());
+    return result;
+}
+
+} // namespace tarvel::core
