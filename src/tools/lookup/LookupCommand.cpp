@@ -7,12 +7,12 @@
 #include "OutputSink.h"
 #include "Progress.h"
 #include "core/PrefixIndex.h"
+#include "tools/DefaultDatabase.h"
 #include "tools/ToolFailure.h"
 
 #include "core/DigitRunScanner.h"
 #include "core/ScanListener.h"
 #include "core/WebLookup.h"
-#include "platform/files/Paths.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
 #include "platform/text/Error.h"
@@ -135,8 +135,7 @@ std::optional<Call> readCall(const QStringList& arguments)
             throw ToolFailure(tools::kExitUsage, "--output names no file (see --help)");
         }
     }
-    call.database = parser.isSet(database) ? local(parser.value(database))
-                                           : local(platform::applicationFolder() + QStringLiteral("myid.mdb"));
+    call.database = parser.isSet(database) ? local(parser.value(database)) : tools::defaultDatabase();
     if (call.database.empty()) {
         throw ToolFailure(tools::kExitUsage, "--db names no file (see --help)");
     }

@@ -5,8 +5,8 @@
 #include "PrefixImport.h"
 #include "PrefixStats.h"
 
-#include "platform/files/Paths.h"
 #include "tools/ExitStatus.h"
+#include "tools/DefaultDatabase.h"
 #include "tools/ToolFailure.h"
 
 #include <QCommandLineParser>
@@ -101,8 +101,12 @@ int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ost
         return tools::kExitOk;
     }
     const QStringList args = parser.positionalArguments();
-    const std::string dbPath = localPath(
-        parser.isSet(dbOption) ? parser.value(dbOption) : platform::applicationFolder() + QStringLiteral("myid.mdb"));
+    std::string dbPath;
+    try {
+        dbPath = parser.isSet(dbOption) ? localPath(parser.value(dbOption)) : tools::defaultDatabase();
+    } catch (const ToolFailure& refused) {
+        return failure(err, refused.status(), {}, refused.what());
+    }
     if (args.size() == 2 && args[0] == QStringLiteral("import")) {
         return runImport(localPath(args[1]), dbPath, out, err);
     }
