@@ -39,6 +39,10 @@ public:
     // Whether a table (or virtual table) of that name exists, matched as SQL matches names.
     bool hasTable(const std::string& name);
 
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+
     // A transaction that rolls back unless committed.
     class Transaction {
     public:
@@ -57,6 +61,7 @@ public:
 private:
     friend class Statement;
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 0;
 };
 
 } // namespace tarvel::platform::sqlite
