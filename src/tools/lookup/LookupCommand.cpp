@@ -191,8 +191,11 @@ std::optional<Call> readCall(const QStringList& arguments)
 void openDatabase(platform::Connection& connection, const Call& call)
 {
     connection.setDatabaseFile(call.database);
-    // Only a run that stores web answers writes to the database.
-    connection.setReadOnly(!call.web);
+    // Only a run that stores web answers writes to the database, but every run opens it for
+    // writing where the file allows: after a crash during a commit, SQLite must roll the
+    // journal left beside the file back before anyone can read it. SQLite opens a file it may
+    // not write for reading only.
+    connection.setReadOnly(false);
     try {
         connection.open();
     } catch (const platform::Error& error) {
