@@ -1,6 +1,5 @@
-// The web lookup's defences, measured: the charset scan over a 16 KB head (an ordinary head
-// and heads that made the old search backtrack), and a whole fetch of large and gzip pages
-// from a loopback server, cut at the 4 MiB limit, with the process's peak memory.
+// The web lookup's defences, measured: the charset scan over a 16 KB head, and fetches of large
+// and gzip pages from a loopback server, whole or cut at the 4 MiB limit, with their memory.
 #include "core/WebFetch.h"
 #include "core/WebLookup.h"
 #include "platform/text/Gbk.h"

@@ -1,6 +1,5 @@
-// libFuzzer target for the search page's reading: the charset scan, the page text and the cut.
-// The input's first line is the Content-Type, the rest the page; nothing may crash, and the
-// results keep the promises the web lookup relies on.
+// libFuzzer target for the search page's reading (charset scan, page text, cut): input is the
+// Content-Type, a line end, then the page; nothing may crash and every promise must hold.
 #include "core/WebLookup.h"
 #include "platform/text/Gbk.h"
 

@@ -1,4 +1,5 @@
-// zlib's deflate with gzip framing, fed from one block of zeros over and over.
+// zlib's deflate with gzip framing, fed a block at a time, so a stream of many megabytes of
+// zeros never needs them in memory.
 #include "HostilePages.h"
 
 #include <zlib.h>

@@ -1,7 +1,5 @@
-// tarvel-lookup --web against pages a hostile site may send: heads that make a charset search
-// backtrack, a gzip bomb, endless and slow streams, a page far past the limit. Each run ends,
-// answering or counting a failed fetch; the page file never grows past the limit while the
-// page arrives, and none is left behind.
+// tarvel-lookup --web against hostile pages (backtracking heads, a gzip bomb, endless and slow
+// streams): each run ends, no page file grows past the limit, and none is left behind.
 #include "WebRunFixture.h"
 
 #include "platform/text/Gbk.h"

@@ -1,6 +1,5 @@
-// Two programs on one prefix database: two --web runs storing the same misses at once, each
-// answer arriving and each prefix stored once; and a lookup after a crash during a commit,
-// which rolls the journal left beside the file back instead of refusing the file.
+// Two programs on one prefix database: two --web runs storing the same misses at once, and a
+// lookup on a file whose commit was cut short by a crash.
 #include "WebRunFixture.h"
 
 #include "support/LoopbackServer.h"

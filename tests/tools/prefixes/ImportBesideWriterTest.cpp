@@ -1,6 +1,5 @@
-// tarvel-prefixes import while another program writes the table (a web answer being stored,
-// the window, another import): the import waits for the write lock instead of failing, and
-// the other program's record stays.
+// tarvel-prefixes import while another program writes the table: the import waits for the
+// write lock instead of failing, and the other program's record stays.
 #include "support/PrefixFixtures.h"
 
 #include "tools/ExitStatus.h"
