@@ -141,7 +141,7 @@ TEST_F(LookupWeb, FailedFetchesKeepTheOutputCompleteAndEndWithStatusSix)
 {
     LoopbackServer slow;
     slow.get("/web", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         res.set_content(searchPage("a-b"), "text/html");
     });
     slow.start();
@@ -167,7 +167,7 @@ TEST_F(LookupWeb, FailedFetchesKeepTheOutputCompleteAndEndWithStatusSix)
         const ToolRun result =
             run("13600001111\n",
                 {QStringLiteral("--web"), QStringLiteral("--utf8"), QStringLiteral("--fetch-timeout"),
-                 QStringLiteral("500"), QStringLiteral("--page-limit"), QStringLiteral("4096")},
+                 QStringLiteral("1000"), QStringLiteral("--page-limit"), QStringLiteral("4096")},
                 QString::fromStdString(c.url));
         EXPECT_EQ(result.status, tools::kExitWeb) << result.err.toStdString();
         EXPECT_EQ(result.out, QByteArray(kHeader) + missRow);
