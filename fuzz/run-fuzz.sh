@@ -1,24 +1,57 @@
 #!/usr/bin/env bash
-# Builds the phone.dat fuzz target with clang++ (libFuzzer, AddressSanitizer, UBSan) into the
-# build folder and runs it for a bounded time on the seed corpus. Exit 77: clang++ is absent.
-# Usage: run-fuzz.sh SOURCE_DIR BUILD_DIR [SECONDS]
+# Builds one fuzz target with clang++ (libFuzzer, AddressSanitizer, UBSan) into the build folder
+# and runs it for a bounded time on its seeds, fuzz/corpus/NAME. Exit 77: clang++ is absent.
+# Usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--pkg PACKAGE]...
+#                    [--max-len BYTES] SOURCE...
+# SOURCE files are named from the source folder; each --pkg adds a pkg-config package's flags.
 set -euo pipefail
-source_dir=$1
-build_dir=$2
-seconds=${3:-60}
+
+seconds=60
+max_len=
+packages=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --source) source_dir=$2; shift 2 ;;
+    --build) build_dir=$2; shift 2 ;;
+    --name) name=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --pkg) packages+=("$2"); shift 2 ;;
+    --max-len) max_len=$2; shift 2 ;;
+    --) shift; break ;;
+    -*) echo "run-fuzz.sh: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
+if [ -z "${source_dir:-}" ] || [ -z "${build_dir:-}" ] || [ -z "${name:-}" ] || [ $# -eq 0 ]; then
+  echo "usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--pkg PACKAGE]... SOURCE..." >&2
+  exit 2
+fi
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
 if [ -z "$clang" ]; then
-  echo "clang++ is not installed (Debian packages clang libclang-rt-14-dev): the phone.dat fuzz run is skipped"
+  echo "clang++ is not installed (Debian packages clang libclang-rt-14-dev): the $name fuzz run is skipped"
   exit 77
 fi
 
-work="$build_dir/fuzz-phone-dat"
+sources=()
+for source in "$@"; do
+  sources+=("$source_dir/$source")
+done
+flags=()
+if [ ${#packages[@]} -gt 0 ]; then
+  # shellcheck disable=SC2207 # pkg-config's flags are words
+  flags=($(pkg-config --cflags --libs "${packages[@]}"))
+fi
+
+work="$build_dir/fuzz-$name"
+program="$work/fuzz_${name//-/_}"
 mkdir -p "$work/corpus"
-"$clang" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I "$source_dir/src" \
-  "$source_dir/fuzz/PhoneDatFuzz.cpp" "$source_dir/src/tools/prefixes/PhoneDat.cpp" "$source_dir/src/tools/prefixes/Utf8.cpp" \
-  -o "$work/fuzz_phone_dat"
+# -fPIC: Qt's headers insist on it where a target uses Qt.
+"$clang" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+  -I "$source_dir/src" "${sources[@]}" "${flags[@]}" -o "$program"
+run_options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/")
+if [ -n "$max_len" ]; then
+  run_options+=(-max_len="$max_len")
+fi
 # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
-"$work/fuzz_phone_dat" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="$work/" "$work/corpus" "$source_dir/fuzz/corpus/phone-dat"
+"$program" "${run_options[@]}" "$work/corpus" "$source_dir/fuzz/corpus/$name"

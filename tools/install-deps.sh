@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev
   python3 python3-phonenumbers python3-openpyxl
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev
   xvfb xauth fonts-wqy-microhei
   clang libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev file xdotool man-db

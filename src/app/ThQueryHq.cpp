@@ -63,8 +63,9 @@ void ThQueryHq::execute()
 void ThQueryHq::FetchFromWeb()
 {
     const core::PageFetch fetch = core::fetchPage(Number);
-    if (!fetch.fetched) {
-        // A failed fetch ends the step: the key stays open and the page file stays.
+    if (!fetch.fetched()) {
+        // A failed fetch, or one that had no page file to write, ends the step silently: the
+        // key stays open. Its page file is gone already.
         return;
     }
     if (fetch.answer) {

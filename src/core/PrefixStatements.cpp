@@ -3,11 +3,15 @@
 #include "PrefixStatements.h"
 
 #include "NormalizeNumber.h"
+#include "WebLookup.h"
 
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
 #include "platform/sqlite/Query.h"
 #include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
+
+#include <optional>
 
 namespace tarvel::core {
 namespace {
@@ -91,8 +95,27 @@ WebAnswer splitWebAnswer(const std::string& answer)
 
 StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer)
 {
+    using platform::sqlite::Database;
     const std::string prefix = prefixOf(key);
+    Database& database = connection.database();
+    // Long enough for an import's whole write; the usual wait comes back afterwards.
+    const struct BusyTimeout {
+        Database& database;
+        int usual;
+        ~BusyTimeout() { database.setBusyTimeout(usual); }
+    } busyTimeout{database, database.busyTimeout()};
+    database.setBusyTimeout(webLookupSettings().storeBusyTimeoutMs);
+
     StoredAnswer stored;
+    std::optional<Database::Transaction> transaction;
+    try {
+        transaction.emplace(database);
+    } catch (const platform::sqlite::DatabaseError& error) {
+        stored.outcome = StoredAnswer::Outcome::Refused;
+        stored.answer = splitWebAnswer(answer);
+        stored.reason = platform::gbk::fromUtf8(error.what());
+        return stored;
+    }
     {
         platform::Query query(connection);
         openPrefixQuery(query, connection, prefix);
@@ -107,10 +130,14 @@ StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string&
     stored.answer = splitWebAnswer(answer);
     try {
         insertPrefixRange(connection, prefix, stored.answer.sec, stored.answer.city, stored.answer.type);
+        transaction->commit();
         stored.outcome = StoredAnswer::Outcome::Stored;
     } catch (const platform::Error& error) {
         stored.outcome = StoredAnswer::Outcome::Refused;
         stored.reason = error.what();
+    } catch (const platform::sqlite::DatabaseError& error) {
+        stored.outcome = StoredAnswer::Outcome::Refused;
+        stored.reason = platform::gbk::fromUtf8(error.what());
     }
     return stored;
 }

@@ -52,8 +52,11 @@ struct StoredAnswer {
     std::string reason;
 };
 
-// Looks the key's prefix up again and, when no record holds it, stores the split answer.
-// Throws platform::Error when that look-up fails: then nothing is stored.
+// Looks the key's prefix up again and, when no record holds it, stores the split answer: both
+// in one immediate transaction, so two programs storing the same prefix store it once. It
+// waits webLookupSettings().storeBusyTimeoutMs for another program's write; a table still
+// locked then (or one that takes no writes) makes the answer Refused. Throws platform::Error
+// when the look-up fails: then nothing is stored.
 StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer);
 
 } // namespace tarvel::core

@@ -1,5 +1,5 @@
 // The fetch goes through a page file, as the cut reads the page back from disk; the file is
-// created in the user's own temporary folder without following a symbolic link.
+// created in the user's own temporary folder, new, without following a symbolic link.
 #include "WebFetch.h"
 
 #include "WebLookup.h"
@@ -9,24 +9,78 @@
 #include "platform/files/PrivateFile.h"
 #include "platform/net/Http.h"
 #include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
 
 #include <QFile>
 #include <QTime>
 
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tarvel::core {
 namespace {
 
-std::string readFile(const std::string& path)
+// Names tried after the usual one when other fetches hold it: enough for many programs
+// fetching the same key within one millisecond.
+constexpr int kNameAttempts = 100;
+
+// Creates the page file under the usual name when it is free, else under the first free
+// numbered one; path receives the name. Throws std::system_error.
+void createPageFile(std::optional<platform::PrivateFile>& page, std::string& path, const std::string& folder,
+                    const std::string& key)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const QTime now = QTime::currentTime();
+    for (int attempt = 0;; ++attempt) {
+        path = pageFileName(folder, key, now.second(), now.msec(), attempt);
+        try {
+            page.emplace(path, platform::PrivateFile::Existing::Fail);
+            return;
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::file_exists || attempt + 1 == kNameAttempts) {
+                throw;
+            }
+        }
+    }
+}
+
+// The page file's bytes in one buffer sized once; never more than limit bytes.
+std::string readPage(const std::string& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
         throw platform::Error("Cannot read the page file " + path);
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    struct stat info {};
+    std::string bytes;
+    if (::fstat(fd, &info) == 0) {
+        bytes.resize(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit));
+    }
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+// what (the system's own spelling of a path in it) and the system's reason, as GBK.
+std::string systemReason(const std::string& what, const std::system_error& error)
+{
+    return platform::gbk::fromUtf8(what + ": " + std::strerror(error.code().value()));
 }
 
 } // namespace
@@ -34,28 +88,51 @@ std::string readFile(const std::string& path)
 PageFetch fetchPage(const std::string& key)
 {
     const WebLookupSettings& settings = webLookupSettings();
-    const QTime now = QTime::currentTime();
-    const std::string folder = QFile::encodeName(platform::userTempFolder()).toStdString();
-
     PageFetch result;
-    result.pagePath = pageFileName(folder, key, now.second(), now.msec());
-    std::string contentType;
+    std::optional<platform::PrivateFile> page;
+    std::string path;
     try {
-        auto http = std::make_unique<platform::HttpClient>();
-        platform::PrivateFile page(result.pagePath, platform::PrivateFile::Existing::Truncate);
-        http->setFollowRedirects(true);
-        http->setTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
-        http->get(searchAddress(settings.searchUrl, key), page.stream());
-        contentType = http->contentType();
-        page.close();
-        platform::processMessages();
-    } catch (...) {
+        const std::string folder = QFile::encodeName(platform::userTempFolder()).toStdString();
+        createPageFile(page, path, folder, key);
+    } catch (const platform::Error& error) {
+        result.outcome = PageFetch::Outcome::NoPageFile;
+        result.reason = error.what();
+        return result;
+    } catch (const std::system_error& error) {
+        result.outcome = PageFetch::Outcome::NoPageFile;
+        result.reason = systemReason("Cannot create the page file " + path, error);
         return result;
     }
-    result.fetched = true;
 
+    std::string contentType;
     try {
-        result.answer = cutAnswer(pageText(readFile(result.pagePath), contentType));
+        platform::HttpClient http;
+        http.setFollowRedirects(true);
+        http.setTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
+        http.setBodyLimit(settings.pageLimitBytes);
+        http.get(searchAddress(settings.searchUrl, key), page->stream());
+        contentType = http.contentType();
+        page->close();
+        platform::processMessages();
+        result.outcome = PageFetch::Outcome::Fetched;
+    } catch (const std::system_error& error) {
+        result.outcome = PageFetch::Outcome::NoPageFile;
+        result.reason = systemReason("Cannot write the page file " + path, error);
+    } catch (const std::exception& error) {
+        result.reason = error.what();
+    } catch (...) {
+        result.reason = "The page could not be fetched";
+    }
+    if (!result.fetched()) {
+        // Nothing reads a page that failed, and a hostile site must not fill the disk.
+        page.reset();
+        ::unlink(path.c_str());
+        return result;
+    }
+
+    result.pagePath = path;
+    try {
+        result.answer = cutAnswer(pageText(readPage(path, settings.pageLimitBytes), contentType));
     } catch (...) {
         // An unreadable page answers nothing.
     }

@@ -5,37 +5,129 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+#include <cstdio>
 
 namespace tarvel::core {
 namespace {
 
 // 1-based position of needle in text, 0 when absent: the positions the cut counts in.
-size_t position(const std::string& text, const std::string& needle)
+size_t position(std::string_view text, std::string_view needle)
 {
     const size_t p = text.find(needle);
-    return p == std::string::npos ? 0 : p + 1;
+    return p == std::string_view::npos ? 0 : p + 1;
 }
 
-std::string lower(std::string s)
+// The meta tags sit in the head; only its beginning is looked at.
+constexpr std::size_t kHeadBytes = 16384;
+
+char lowerAscii(char c)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool declaresUtf8(const std::string& bytes, const std::string& contentType)
+// The blanks of a regular expression's \s in the C locale.
+bool isBlank(char c)
 {
-    static const std::regex charsetUtf8(R"(charset\s*=\s*["']?\s*utf-?8)", std::regex::icase);
-    if (!contentType.empty()) {
-        const std::string type = lower(contentType);
-        if (type.find("charset") != std::string::npos) {
-            return std::regex_search(type, charsetUtf8);
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether text holds word (lower case) at position at, letters compared without case.
+bool holdsAt(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (at > text.size() || text.size() - at < word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (lowerAscii(text[at + i]) != word[i]) {
+            return false;
         }
     }
-    // The meta tags sit in the head; look at its beginning only.
-    const std::string head = lower(bytes.substr(0, 16384));
-    static const std::regex metaUtf8(R"(<meta[^>]*charset\s*=\s*["']?\s*utf-?8)", std::regex::icase);
-    return std::regex_search(head, metaUtf8);
+    return true;
+}
+
+std::size_t skipBlanks(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && isBlank(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// Whether the text after a "charset" at position at names UTF-8: blanks, "=", blanks, an
+// optional quote, blanks, then "utf8" or "utf-8" (case ignored). Each step can go only one
+// way, so the scan never returns to a byte it has passed.
+bool namesUtf8(std::string_view text, std::size_t at)
+{
+    at = skipBlanks(text, at);
+    if (at == text.size() || text[at] != '=') {
+        return false;
+    }
+    at = skipBlanks(text, at + 1);
+    if (at < text.size() && (text[at] == '"' || text[at] == '\'')) {
+        ++at;
+    }
+    at = skipBlanks(text, at);
+    if (!holdsAt(text, at, "utf")) {
+        return false;
+    }
+    at += 3;
+    if (at < text.size() && text[at] == '-') {
+        ++at;
+    }
+    return at < text.size() && text[at] == '8';
+}
+
+constexpr std::string_view kCharset = "charset";
+
+// The blanks namesUtf8 passes end at a byte that is no "c", so the scans that start at two
+// "charset"s never overlap: the whole search is linear in the text.
+bool anyCharsetNamesUtf8(std::string_view text, bool insideMetaOnly)
+{
+    bool insideMeta = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = lowerAscii(text[i]);
+        if (c == '>') {
+            insideMeta = false;
+        } else if (c == '<' && holdsAt(text, i, "<meta")) {
+            insideMeta = true;
+        } else if (c == 'c' && (insideMeta || !insideMetaOnly) && holdsAt(text, i, kCharset)) {
+            if (namesUtf8(text, i + kCharset.size())) {
+                return true;
+            }
+            i += kCharset.size() - 1;
+        }
+    }
+    return false;
+}
+
+bool containsNoCase(std::string_view text, std::string_view word)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (holdsAt(text, i, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lines of bytes up to its first zero byte, each followed by CR LF.
+std::string joinedLines(std::string_view bytes)
+{
+    const std::size_t end = std::min(bytes.find('\0'), bytes.size());
+    std::string text;
+    text.reserve(end + end / 16 + 2);
+    std::size_t i = 0;
+    while (i < end) {
+        const std::size_t brk = bytes.find_first_of("\r\n", i);
+        const std::size_t lineEnd = brk == std::string_view::npos || brk > end ? end : brk;
+        text.append(bytes, i, lineEnd - i);
+        text += "\r\n";
+        if (lineEnd == end) {
+            break;
+        }
+        i = lineEnd + ((bytes[lineEnd] == '\r' && lineEnd + 1 < end && bytes[lineEnd + 1] == '\n') ? 2 : 1);
+    }
+    return text;
 }
 
 } // namespace
@@ -63,7 +155,7 @@ std::string searchAddress(const std::string& searchUrl, const std::string& key)
     return out;
 }
 
-std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds)
+std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds, int attempt)
 {
     std::string safe = key;
     for (char& c : safe) {
@@ -74,30 +166,32 @@ std::string pageFileName(const std::string& folder, const std::string& key, int 
     }
     char time[8];
     std::snprintf(time, sizeof time, "%02d%03d", seconds % 100, milliseconds % 1000);
-    return folder + safe + time + ".tmp";
-}
-
-std::string pageText(const std::string& bytes, const std::string& contentType)
-{
-    const std::string gbk = declaresUtf8(bytes, contentType) ? platform::gbk::fromUtf8(bytes) : bytes;
-    const size_t end = std::min(gbk.find('\0'), gbk.size());
-    std::string text;
-    text.reserve(end + end / 16);
-    size_t i = 0;
-    while (i < end) {
-        const size_t brk = gbk.find_first_of("\r\n", i);
-        const size_t lineEnd = brk == std::string::npos || brk > end ? end : brk;
-        text.append(gbk, i, lineEnd - i);
-        text += "\r\n";
-        if (lineEnd == end) {
-            break;
-        }
-        i = lineEnd + ((gbk[lineEnd] == '\r' && lineEnd + 1 < end && gbk[lineEnd + 1] == '\n') ? 2 : 1);
+    std::string name = folder + safe + time;
+    if (attempt > 0) {
+        name += '-' + std::to_string(attempt);
     }
-    return text;
+    return name + ".tmp";
 }
 
-std::optional<std::string> cutAnswer(const std::string& text)
+bool declaresUtf8(std::string_view bytes, std::string_view contentType)
+{
+    if (containsNoCase(contentType, kCharset)) {
+        return anyCharsetNamesUtf8(contentType, false);
+    }
+    return anyCharsetNamesUtf8(bytes.substr(0, kHeadBytes), true);
+}
+
+std::string pageText(std::string_view bytes, std::string_view contentType)
+{
+    if (declaresUtf8(bytes, contentType)) {
+        // Line ends and the zero byte are the same single bytes in UTF-8 and GBK, and the
+        // conversion passes them through, so joining the lines first gives the same text.
+        return platform::gbk::fromUtf8(joinedLines(bytes));
+    }
+    return joinedLines(bytes);
+}
+
+std::optional<std::string> cutAnswer(std::string_view text)
 {
     static const std::string place = platform::gbk::fromUtf8("号码归属地");
     static const std::string from = platform::gbk::fromUtf8("来自");
@@ -105,13 +199,13 @@ std::optional<std::string> cutAnswer(const std::string& text)
     if (p1 <= 10) {
         return std::nullopt;
     }
-    const std::string s = text.substr(0, p1 - 1);
+    const std::string_view s = text.substr(0, p1 - 1);
     const size_t p2 = position(text, from);
     if (p2 <= 1) {
         return std::nullopt;
     }
     const size_t start = p2 + 6 - 1;
-    std::string v = start <= s.size() ? s.substr(start, 10000) : std::string();
+    std::string v = start <= s.size() ? std::string(s.substr(start, 10000)) : std::string();
     for (size_t at = v.find("&nbsp;"); at != std::string::npos; at = v.find("&nbsp;", at)) {
         v.erase(at, 6);
     }

@@ -2,8 +2,10 @@
 // as text and the cut that takes the location out of it. All texts are GBK bytes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvel::core {
 
@@ -13,6 +15,10 @@ struct WebLookupSettings {
     std::string searchUrl = "http://www.sogou.com/web?query=";
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
+    // The most page bytes kept, after content decoding; a longer page is a failed fetch.
+    std::size_t pageLimitBytes = 4 << 20;
+    // How long storing a web answer waits for another program's write to the table.
+    int storeBusyTimeoutMs = 10000;
 };
 WebLookupSettings& webLookupSettings();
 
@@ -21,15 +27,21 @@ std::string searchAddress(const std::string& searchUrl, const std::string& key);
 
 // The page file's name inside folder (which ends in '/'): the key, the time's seconds and
 // milliseconds ("sszzz") and ".tmp". Bytes of the key other than ASCII letters and digits
-// become '_', so the name stays inside the folder.
-std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds);
+// become '_', so the name stays inside the folder. A later attempt (when another fetch holds
+// that name) adds "-" and its number before ".tmp".
+std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds,
+                         int attempt = 0);
+
+// Whether the page declares itself UTF-8: by the Content-Type's charset when it names one,
+// else by a meta tag's charset in the first 16 KB. One pass over each, whatever the bytes.
+bool declaresUtf8(std::string_view bytes, std::string_view contentType);
 
 // The page bytes as the cut sees them: GBK (a page declared UTF-8 by its Content-Type or its
 // meta tag is converted), read as lines that end at CR, LF or CR LF, up to a zero byte, and
 // joined again with CR LF after every line.
-std::string pageText(const std::string& bytes, const std::string& contentType);
+std::string pageText(std::string_view bytes, std::string_view contentType);
 
 // The location cut out of the page text; nothing when the markers are missing or too early.
-std::optional<std::string> cutAnswer(const std::string& text);
+std::optional<std::string> cutAnswer(std::string_view text);
 
 } // namespace tarvel::core

@@ -1,19 +1,20 @@
 // The web lookup end to end on the real window: a loopback search server, a real prefix
 // table, the page files in the user's temporary folder.
+#include "support/HostilePages.h"
 #include "support/LoopbackServer.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
 #include "core/WebLookup.h"
+#include "platform/events/Timer.h"
+#include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/files/Paths.h"
-#include "platform/events/Timer.h"
 #include "platform/widgets/TitledPanel.h"
-#include "platform/events/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 
 #include <httplib.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -56,7 +59,10 @@ protected:
         form->Memo1->clearLines();
     }
 
-    void useServer(const LoopbackServer& server) { core::webLookupSettings().searchUrl = server.base() + "/web?query="; }
+    void useServer(const LoopbackServer& server)
+    {
+        core::webLookupSettings().searchUrl = server.base() + "/web?query=";
+    }
 
     void run(const std::vector<std::string>& lines)
     {
@@ -108,8 +114,8 @@ TEST_F(WebLookup, AMissIsFetchedShownStoredAndThenAnsweredLocally)
     run({"13900012345"});
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].query, "query=13900012345");
-    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
-                          {"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
     EXPECT_EQ(form->PendingCount, 0);
     EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
     EXPECT_TRUE(form->Timer2->enabled());
@@ -153,6 +159,9 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
     } cases[] = {
         {"no marker", "<html>nothing here</html>", "text/html", 0},
         {"empty body", "", "text/html", 0},
+        {"a head of meta tags that makes a charset search backtrack", testsupport::backtrackingHead(16384, 64),
+         "text/html", 0},
+        // Stores the prefix all these keys share: last.
         {"place before source", "0123456789x" + fromUtf8("号码归属地") + searchPage("a-b"), "text/html", 1},
     };
     for (const auto& c : cases) {
@@ -174,18 +183,29 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
     }
 }
 
-TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
+TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndNoPageFile)
 {
     LoopbackServer server;
     server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_param_value("query") == "13910000002") {
+        const std::string key = req.get_param_value("query");
+        if (key == "13910000002") {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
-        res.status = req.get_param_value("query") == "13910000001" ? 404 : 200;
+        if (key == "13910000003") {
+            res.set_content(searchPage("a-b") + std::string(8192, ' '), "text/html");
+            return;
+        }
+        if (key == "13910000004") {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(testsupport::gzipOfZeros(std::size_t{16} << 20), "application/octet-stream");
+            return;
+        }
+        res.status = key == "13910000001" ? 404 : 200;
         res.set_content(searchPage("a-b"), "text/html");
     });
     server.start();
     core::webLookupSettings().totalTimeoutMs = 500;
+    core::webLookupSettings().pageLimitBytes = 4096;
 
     const struct {
         const char* what;
@@ -195,8 +215,9 @@ TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
         {"refused", "http://127.0.0.1:" + std::to_string(testsupport::closedPort()), "13910000000"},
         {"404", server.base(), "13910000001"},
         {"time-out", server.base(), "13910000002"},
+        {"past the page limit", server.base(), "13910000003"},
+        {"gzip bomb", server.base(), "13910000004"},
     };
-    int expectedFiles = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         core::webLookupSettings().searchUrl = c.base + "/web?query=";
@@ -204,9 +225,56 @@ TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
         run({c.key});
         EXPECT_TRUE(rows().empty());
         EXPECT_EQ(form->PendingCount, before + 1);
-        EXPECT_EQ(pageFiles().size(), ++expectedFiles);
+        EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
     }
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
+
+TEST_F(WebLookup, ATemporaryFolderThatIsNotTheUsersOwnIsASilentFailedFetch)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage("a-b"), "text/html");
+    });
+    server.start();
+    useServer(server);
+    const QByteArray folder = QFile::encodeName(tempFolder() + QStringLiteral("tarvel-") + QString::number(getuid()));
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+
+    run({"13910000000"});
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(form->PendingCount, 1);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+    EXPECT_TRUE(QDir(QString::fromLocal8Bit(folder)).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(WebLookup, AnAnswerWaitingPastTheStoreTimeOutIsShownAndNotStored)
+{
+    LoopbackServer server;
+    server.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html");
+    });
+    server.start();
+    useServer(server);
+    core::webLookupSettings().storeBusyTimeoutMs = 100;
+    // Another program holds the table's write lock throughout.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(programFolder() + QStringLiteral("myid.mdb")).constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    run({"13900012345"});
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
+    EXPECT_EQ(form->PendingCount, 0);
+    // Nothing stored: the next key of the prefix goes to the web again.
+    run({"13900019999"});
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 TEST_F(WebLookup, RedirectsAreFollowedAndUtf8PagesGiveTheSameAnswer)
@@ -224,8 +292,8 @@ TEST_F(WebLookup, RedirectsAreFollowedAndUtf8PagesGiveTheSameAnswer)
     useServer(server);
     run({"13920000000"});
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
-                          {"13920000000", fromUtf8("浙江"), " ", fromUtf8("中国联通")}}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13920000000", fromUtf8("浙江"), " ", fromUtf8("中国联通")}}));
 }
 
 TEST_F(WebLookup, AnAnswerCutThroughACharacterIsShownAsCutAndStoredWithAQuestionMark)
@@ -234,7 +302,8 @@ TEST_F(WebLookup, AnAnswerCutThroughACharacterIsShownAsCutAndStoredWithAQuestion
     server.get("/web", [](const httplib::Request&, httplib::Response& res) {
         // Four bytes of filler instead of five, so the cut starts a byte early, in the
         // middle of the first character.
-        res.set_content("<body>" + fromUtf8("来自") + "ab<b>:" + fromUtf8("江苏-x") + "</nobr>" + fromUtf8("号码归属地"),
+        res.set_content("<body>" + fromUtf8("来自") + "ab<b>:" + fromUtf8("江苏-x") + "</nobr>" +
+                            fromUtf8("号码归属地"),
                         "text/html");
     });
     server.start();

@@ -1,16 +1,21 @@
 // The statements on TMobile against real SQLite files: with and without the range index,
 // numeric comparison, overlapping ranges, bound texts, and prefixes that are not numbers.
 #include "core/PrefixStatements.h"
+#include "core/WebLookup.h"
 #include "platform/sqlite/Connection.h"
+#include "platform/sqlite/Database.h"
+#include "platform/sqlite/Query.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
-#include "platform/sqlite/Query.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -133,4 +138,85 @@ TEST(PrefixDatabaseFailures, ATableMissingOrAConnectionReopenedMidWalkFails)
     f.connection.close();
     f.connection.open();
     EXPECT_THROW(walk.next(), platform::Error);
+}
+
+namespace {
+
+// A second program on the same file: its own SQLite connection holding the write lock.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString& file)
+    {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &m_db), SQLITE_OK);
+        execute("begin immediate");
+    }
+    ~OtherWriter() { sqlite3_close(m_db); }
+    void execute(const char* sql) { EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+int recordsOf(platform::Connection& connection, const std::string& prefix)
+{
+    platform::Query q(connection);
+    core::openPrefixQuery(q, connection, prefix);
+    while (!q.eof()) {
+        q.next();
+    }
+    return q.recordCount();
+}
+
+class StoreWebAnswer : public ::testing::Test {
+protected:
+    void SetUp() override { m_oldSettings = core::webLookupSettings(); }
+    void TearDown() override { core::webLookupSettings() = m_oldSettings; }
+
+    Fixture f{true};
+    QString file = f.dir.path() + QStringLiteral("/myid.mdb");
+
+private:
+    core::WebLookupSettings m_oldSettings;
+};
+
+} // namespace
+
+TEST_F(StoreWebAnswer, WaitsForAnotherWriterAndThenFindsItsRecord)
+{
+    // The other program stores the prefix and commits while this one waits for the table: the
+    // look-up that follows sees its record, and nothing is stored twice.
+    OtherWriter other(file);
+    other.execute("insert into TMobile values(1990000, 1990000, 'other', ' ', 'writer')");
+    std::thread commitLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.execute("commit");
+    });
+    const core::StoredAnswer stored = core::storeWebAnswer(f.connection, "19900001234", fromUtf8("江苏-中国电信"));
+    commitLater.join();
+    EXPECT_EQ(stored.outcome, core::StoredAnswer::Outcome::AlreadyKnown) << stored.reason;
+    ASSERT_EQ(stored.known.size(), 1u);
+    EXPECT_EQ(stored.known[0].sec, "other");
+    EXPECT_EQ(recordsOf(f.connection, "1990000"), 1);
+}
+
+TEST_F(StoreWebAnswer, ATableLockedPastTheTimeOutRefusesTheAnswerAndStoresNothing)
+{
+    core::webLookupSettings().storeBusyTimeoutMs = 100;
+    const int usualTimeout = f.connection.database().busyTimeout();
+    {
+        OtherWriter other(file);
+        const core::StoredAnswer stored = core::storeWebAnswer(f.connection, "19900001234", fromUtf8("江苏-中国电信"));
+        EXPECT_EQ(stored.outcome, core::StoredAnswer::Outcome::Refused);
+        EXPECT_EQ(stored.answer.sec, fromUtf8("江苏"));
+        EXPECT_EQ(stored.answer.type, fromUtf8("中国电信"));
+        EXPECT_NE(stored.reason.find("locked"), std::string::npos) << stored.reason;
+        other.execute("rollback");
+    }
+    EXPECT_EQ(f.connection.database().busyTimeout(), usualTimeout);
+    EXPECT_EQ(recordsOf(f.connection, "1990000"), 0);
+    // Once the table is free the same answer is stored, once.
+    EXPECT_EQ(core::storeWebAnswer(f.connection, "19900001234", "a-b").outcome, core::StoredAnswer::Outcome::Stored);
+    EXPECT_EQ(core::storeWebAnswer(f.connection, "19900005678", "a-b").outcome,
+              core::StoredAnswer::Outcome::AlreadyKnown);
+    EXPECT_EQ(recordsOf(f.connection, "1990000"), 1);
 }

@@ -2,6 +2,7 @@
 // search address and the page file's name.
 #include "core/WebLookup.h"
 #include "platform/text/Gbk.h"
+#include "support/HostilePages.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,17 @@ TEST(CutAnswer, TakesTheLocationByMarkersAndOffsets)
     } cases[] = {
         {"well formed", page(jiangsu), jiangsu},
         {"&nbsp; removed before the offsets", page(fromUtf8("江苏&nbsp;-&nbsp;中国移动")), jiangsu},
-        {"&nbsp; inside the skipped bytes", "0123456789" + fromUtf8("来自") + "ab&nbsp;<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"), jiangsu},
-        {"place marker before the source marker", "0123456789x" + fromUtf8("号码归属地") + page(jiangsu, ""), std::string()},
+        {"&nbsp; inside the skipped bytes",
+         "0123456789" + fromUtf8("来自") + "ab&nbsp;<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"), jiangsu},
+        {"place marker before the source marker", "0123456789x" + fromUtf8("号码归属地") + page(jiangsu, ""),
+         std::string()},
         {"no place marker", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>", std::nullopt},
-        {"place marker within the first ten bytes", "01" + fromUtf8("号码归属地") + fromUtf8("来自") + jiangsu, std::nullopt},
-        {"source marker at the very start", fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"), std::nullopt},
-        {"no closing tag", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + fromUtf8("号码归属地"), std::string()},
+        {"place marker within the first ten bytes", "01" + fromUtf8("号码归属地") + fromUtf8("来自") + jiangsu,
+         std::nullopt},
+        {"source marker at the very start", fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"),
+         std::nullopt},
+        {"no closing tag", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + fromUtf8("号码归属地"),
+         std::string()},
         {"two dashes", page(fromUtf8("江苏-中国-移动")), fromUtf8("江苏-中国-移动")},
         {"empty page", "", std::nullopt},
     };
@@ -51,7 +57,8 @@ TEST(CutAnswer, CountsBytesNotCharacters)
     // The five skipped bytes end inside a Chinese character: the answer starts with that
     // character's second half.
     const std::string jiangsu = fromUtf8("江苏");
-    const std::string text = "0123456789" + fromUtf8("来自") + "ab" + "12" + jiangsu + "-x</nobr>" + fromUtf8("号码归属地");
+    const std::string text =
+        "0123456789" + fromUtf8("来自") + "ab" + "12" + jiangsu + "-x</nobr>" + fromUtf8("号码归属地");
     EXPECT_EQ(cutAnswer(text), jiangsu.substr(3) + "-x");
 }
 
@@ -76,7 +83,8 @@ TEST(PageText, ReadsLinesAndJoinsThemWithCrLf)
 
 TEST(PageText, ConvertsPagesDeclaredUtf8)
 {
-    const std::string utf8Body = "<meta charset=\"UTF-8\">\n" "0123456789来自ab<b>:1江苏-中国移动</nobr>号码归属地";
+    const std::string utf8Body = "<meta charset=\"UTF-8\">\n"
+                                 "0123456789来自ab<b>:1江苏-中国移动</nobr>号码归属地";
     const std::string expected = fromUtf8("江苏-中国移动");
     EXPECT_EQ(cutAnswer(pageText(utf8Body, "")), expected);
     const std::string bare = "0123456789来自ab<b>:1江苏-中国移动</nobr>号码归属地";
@@ -85,6 +93,55 @@ TEST(PageText, ConvertsPagesDeclaredUtf8)
     const std::string gbk = page(expected);
     EXPECT_EQ(cutAnswer(pageText(gbk, "text/html; charset=GBK")), expected);
     EXPECT_EQ(cutAnswer(pageText(gbk, "text/html")), expected);
+}
+
+TEST(PageText, FindsTheDeclaredCharsetWherePagesPutIt)
+{
+    const std::string html = "text/html";
+    const struct {
+        const char* what;
+        std::string head;
+        std::string contentType;
+        bool utf8;
+    } cases[] = {
+        {"HTML5 meta", "<html><head><meta charset=\"utf-8\">", "", true},
+        {"http-equiv meta", "<meta http-equiv='Content-Type' content='text/html; charset=UTF-8'>", html, true},
+        {"blanks and a quote", "<META Charset = ' Utf8'>", "", true},
+        {"several attributes before it", "<meta name=x content=y\n  charset=utf-8>", "", true},
+        {"tag spelled on from <meta", "<metadata charset=utf-8>", "", true},
+        {"second meta tag", "<meta name=a><meta charset=utf-8>", "", true},
+        {"gbk meta", "<meta charset=gbk>", "", false},
+        {"charset outside a meta tag", "<meta name=a>charset=utf-8", "", false},
+        {"charset in the body text", "<p>charset=utf-8</p>", "", false},
+        {"no equals sign", "<meta charset utf-8>", "", false},
+        {"two quotes", "<meta charset=''utf-8>", "", false},
+        {"utf-16", "<meta charset=utf-16>", "", false},
+        {"after the first 16 KB", std::string(16384, ' ') + "<meta charset=utf-8>", "", false},
+        {"just inside the first 16 KB", std::string(16384 - 20, ' ') + "<meta charset=utf-8>", "", true},
+        {"header names UTF-8", "", "text/html; charset=utf-8", true},
+        {"header spelled loosely", "", "TEXT/HTML;CHARSET = \"UTF8\"", true},
+        {"header decides over the meta tag", "<meta charset=utf-8>", "text/html; charset=GBK", false},
+        {"header without a charset leaves it to the meta tag", "<meta charset=utf-8>", html, true},
+        {"header charset without a value", "<meta charset=utf-8>", "text/html; charset", false},
+        {"backtracking head", testsupport::backtrackingHead(16384, 32), "", false},
+        {"backtracking head, one blank per tag", testsupport::backtrackingHead(16384, 1), "", false},
+        {"backtracking head, then the tag", testsupport::backtrackingHead(8000, 32) + "<meta charset=utf-8>", "", true},
+        {"one tag, then a long run", "<meta" + std::string(16000, ' ') + "charset=" + std::string(300, ' '), "", false},
+        {"backtracking header", "", "text/html" + std::string(50000, ';') + "charset=" + std::string(50000, ' '),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(core::declaresUtf8(c.head, c.contentType), c.utf8);
+    }
+}
+
+TEST(PageText, ReadsAPageOfBacktrackingMetaTagsAsGbk)
+{
+    // Past curl's time limit such a head froze the caller; the page is read as any other.
+    const std::string jiangsu = fromUtf8("江苏-中国移动");
+    const std::string bytes = page(jiangsu, testsupport::backtrackingHead(16384, 64));
+    EXPECT_EQ(cutAnswer(pageText(bytes, "text/html")), jiangsu);
 }
 
 TEST(SearchAddress, EncodesTheKey)
@@ -99,4 +156,8 @@ TEST(PageFileName, StaysInsideTheFolder)
     EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45), "/tmp/t/1380013800007045.tmp");
     EXPECT_EQ(core::pageFileName("/tmp/t/", "1/../../x", 59, 999), "/tmp/t/1_______x59999.tmp");
     EXPECT_EQ(core::pageFileName("/tmp/t/", "1\xD6\xD0", 0, 0), "/tmp/t/1__00000.tmp");
+    // When another fetch holds the usual name.
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 0), "/tmp/t/1380013800007045.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 1), "/tmp/t/1380013800007045-1.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 12), "/tmp/t/1380013800007045-12.tmp");
 }

@@ -31,16 +31,31 @@ QString lookupToolPath()
 ToolRun runLookupTool(const QStringList& arguments, const QByteArray& input)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    process.setProcessEnvironment(environment);
+    startLookupTool(process, arguments, input);
+    return finishLookupTool(process);
+}
+
+void startLookupTool(QProcess& process, const QStringList& arguments, const QByteArray& input)
+{
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     process.start(lookupToolPath(), arguments);
-    ToolRun run;
     if (!process.waitForStarted(10000)) {
         ADD_FAILURE() << "cannot start " << lookupToolPath().toStdString();
-        return run;
+        return;
     }
     process.write(input);
+    // Handed over now: a run started beside another must not wait for this process's events.
+    while (process.bytesToWrite() > 0 && process.waitForBytesWritten(10000)) {
+    }
     process.closeWriteChannel();
+}
+
+ToolRun finishLookupTool(QProcess& process)
+{
+    ToolRun run;
+    if (process.error() == QProcess::FailedToStart) {
+        return run;
+    }
     if (!process.waitForFinished(120000)) {
         ADD_FAILURE() << "tarvel-lookup did not finish";
         process.kill();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,6 +24,10 @@ QString lookupToolPath();
 
 // Runs the program; input is written to its standard input, which is then closed.
 ToolRun runLookupTool(const QStringList& arguments, const QByteArray& input = {});
+
+// The same in two halves, for runs side by side: start without waiting, then wait and collect.
+void startLookupTool(QProcess& process, const QStringList& arguments, const QByteArray& input = {});
+ToolRun finishLookupTool(QProcess& process);
 
 // A temporary folder with a database made by the given statements (UTF-8 texts).
 class FixtureFolder {

@@ -22,6 +22,9 @@ PrivateFile::PrivateFile(const std::string& path, Existing existing)
     int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     if (existing == Existing::Replace) {
         ::unlink(path.c_str());
+    } else if (existing == Existing::Fail) {
+        // O_EXCL: the name is taken in one step, so no other process can own the same file.
+        flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     }
     m_fd = ::open(path.c_str(), flags, 0600);
     if (m_fd < 0) {

@@ -14,6 +14,7 @@ public:
     enum class Existing {
         Truncate, // a regular file there is emptied; a symbolic link there fails the open
         Replace,  // the name is unlinked first (a link itself, never its target)
+        Fail,     // anything there, a link included, fails the open with EEXIST: the file is new
     };
 
     // Opens path (the system's own spelling) for writing, mode 0600. Throws

@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 
 namespace tarvel::platform {
 namespace {
@@ -16,9 +18,30 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t writeToFile(char* data, size_t size, size_t count, void* sink)
+// Where the write callback puts the body, and why it stopped the transfer, if it did.
+struct BodySink {
+    std::FILE* file;
+    std::size_t limit;
+    std::size_t written = 0;
+    bool overLimit = false;
+    int writeError = 0;
+};
+
+// A short count stops the transfer (CURLE_WRITE_ERROR); nothing past the limit is written.
+size_t writeToFile(char* data, size_t size, size_t count, void* context)
 {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(sink)) * size;
+    auto* sink = static_cast<BodySink*>(context);
+    const std::size_t bytes = size * count;
+    if (bytes > sink->limit - sink->written) {
+        sink->overLimit = true;
+        return 0;
+    }
+    if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
+        sink->writeError = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    sink->written += bytes;
+    return bytes;
 }
 
 CURL* handle(void* curl)
@@ -68,8 +91,9 @@ void HttpClient::get(const std::string& url, std::FILE* sink)
                      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                      "Chrome/120.0 Safari/537.36");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    BodySink body{sink, m_bodyLimit};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
     const CURLcode rc = curl_easy_perform(curl);
     const char* type = nullptr;
@@ -77,6 +101,13 @@ void HttpClient::get(const std::string& url, std::FILE* sink)
         m_contentType = type;
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    if (body.writeError != 0) {
+        throw std::system_error(body.writeError, std::generic_category());
+    }
+    if (body.overLimit) {
+        throw Error("HTTP GET " + url + " failed: the body is longer than " + std::to_string(m_bodyLimit) + " bytes");
+    }
     if (rc != CURLE_OK) {
         throw Error(std::string("HTTP GET ") + url +
                     " failed: " + (errors[0] != '\0' ? errors : curl_easy_strerror(rc)));

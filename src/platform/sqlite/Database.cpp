@@ -18,7 +18,7 @@ Database::Database(const std::string& path, Access access, int busyTimeoutMs)
         m_db = nullptr;
         throw DatabaseError(reason);
     }
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    setBusyTimeout(busyTimeoutMs);
 }
 
 Database::~Database()
@@ -39,6 +39,12 @@ void Database::execute(const char* sql)
         sqlite3_free(message);
         throw DatabaseError(reason);
     }
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = ms;
 }
 
 bool Database::hasTable(const std::string& name)

@@ -43,6 +43,10 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+
     // A transaction that rolls back unless committed.
     class Transaction {
     public:
@@ -61,6 +65,7 @@ public:
 private:
     friend class Statement;
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 0;
 };
 
 } // namespace tarvel::platform::sqlite

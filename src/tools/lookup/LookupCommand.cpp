@@ -70,6 +70,17 @@ private:
     std::int64_t m_position = 0;
 };
 
+// A whole number from 1 to 2^31 - 1 given to option.
+long long positiveNumber(const QString& text, const char* option)
+{
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok || value < 1 || value > 0x7FFFFFFF) {
+        throw ToolFailure(tools::kExitUsage, std::string(option) + " takes a whole number from 1 to 2147483647");
+    }
+    return value;
+}
+
 struct Call {
     std::vector<std::string> inputs;
     std::string output = "-";
@@ -109,7 +120,22 @@ std::optional<Call> readCall(const QStringList& arguments)
     const QCommandLineOption utf8(QStringLiteral("utf8"), QStringLiteral("Read and write UTF-8 instead of GBK."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Print no summary on standard error."));
-    parser.addOptions({help, version, output, database, extract, web, searchUrl, utf8, quiet});
+    // The web lookup's limits, for tests and for unusual sites; left out of the help.
+    QCommandLineOption pageLimit(QStringLiteral("page-limit"),
+                                 QStringLiteral("The most bytes of a search page (with --web)."),
+                                 QStringLiteral("BYTES"));
+    QCommandLineOption fetchTimeout(QStringLiteral("fetch-timeout"),
+                                    QStringLiteral("How long one search page may take, in milliseconds (with --web)."),
+                                    QStringLiteral("MS"));
+    QCommandLineOption storeTimeout(
+        QStringLiteral("store-timeout"),
+        QStringLiteral("How long storing an answer waits for another program's write, in milliseconds (with --web)."),
+        QStringLiteral("MS"));
+    for (QCommandLineOption* hidden : {&pageLimit, &fetchTimeout, &storeTimeout}) {
+        hidden->setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+    parser.addOptions(
+        {help, version, output, database, extract, web, searchUrl, utf8, quiet, pageLimit, fetchTimeout, storeTimeout});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Files of numbers, one per line; - or none for standard input."),
                                  QStringLiteral("[FILE...]"));
@@ -118,7 +144,9 @@ std::optional<Call> readCall(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        std::fputs("\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error.\n", stdout);
+        std::fputs("\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error, 6 a web lookup\n"
+                   "failed (the output is complete, its numbers written as not found).\n",
+                   stdout);
         return std::nullopt;
     }
     if (parser.isSet(version)) {
@@ -143,8 +171,18 @@ std::optional<Call> readCall(const QStringList& arguments)
     call.web = parser.isSet(web);
     call.utf8 = parser.isSet(utf8);
     call.quiet = parser.isSet(quiet);
+    core::WebLookupSettings& settings = core::webLookupSettings();
     if (parser.isSet(searchUrl)) {
-        core::webLookupSettings().searchUrl = parser.value(searchUrl).toStdString();
+        settings.searchUrl = parser.value(searchUrl).toStdString();
+    }
+    if (parser.isSet(pageLimit)) {
+        settings.pageLimitBytes = static_cast<std::size_t>(positiveNumber(parser.value(pageLimit), "--page-limit"));
+    }
+    if (parser.isSet(fetchTimeout)) {
+        settings.totalTimeoutMs = static_cast<long>(positiveNumber(parser.value(fetchTimeout), "--fetch-timeout"));
+    }
+    if (parser.isSet(storeTimeout)) {
+        settings.storeBusyTimeoutMs = static_cast<int>(positiveNumber(parser.value(storeTimeout), "--store-timeout"));
     }
     return call;
 }
@@ -152,8 +190,11 @@ std::optional<Call> readCall(const QStringList& arguments)
 void openDatabase(platform::Connection& connection, const Call& call)
 {
     connection.setDatabaseFile(call.database);
-    // Only a run that stores web answers writes to the database.
-    connection.setReadOnly(!call.web);
+    // Only a run that stores web answers writes to the database, but every run opens it for
+    // writing where the file allows: after a crash during a commit, SQLite must roll the
+    // journal left beside the file back before anyone can read it. SQLite opens a file it may
+    // not write for reading only.
+    connection.setReadOnly(false);
     try {
         connection.open();
     } catch (const platform::Error& error) {
@@ -182,6 +223,13 @@ void printSummary(const LookupCounts& counts, bool web)
     }
     if (web) {
         text += ", " + groupedNumber(counts.learned) + " learned from the web";
+        if (counts.noAnswer > 0) {
+            text += ", " + groupedNumber(counts.noAnswer) + " without a web answer";
+        }
+        if (counts.webFailed > 0) {
+            text += ", " + groupedNumber(counts.webFailed) + " web " +
+                    (counts.webFailed == 1 ? "fetch" : "fetches") + " failed";
+        }
     }
     printLine(text);
 }
@@ -201,6 +249,14 @@ int run(const Call& call)
     }
 
     InputFiles inputs(call.inputs);
+    if (call.web) {
+        // A temporary folder that cannot be the user's own is refused before any row.
+        try {
+            platform::userTempFolder();
+        } catch (const platform::Error& error) {
+            throw ToolFailure(tools::kExitIo, platform::gbk::toUtf8(error.what()));
+        }
+    }
     OutputSink out(call.output);
     Progress progress(Progress::wanted(inputs.knownSize()), inputs.knownSize());
     LookupRun lookup(index, out, {call.utf8, call.web}, call.web ? &connection : nullptr);
@@ -226,13 +282,22 @@ int run(const Call& call)
     if (!call.quiet) {
         printSummary(lookup.counts(), call.web);
     }
+    int status = tools::kExitOk;
     if (lookup.counts().notStored > 0) {
         const std::uint64_t notStored = lookup.counts().notStored;
         printLine(call.database + ": could not store " + groupedNumber(notStored) +
                   (notStored == 1 ? " web answer: " : " web answers: ") + lookup.storeFailure());
-        return tools::kExitDatabase;
+        status = tools::kExitDatabase;
     }
-    return tools::kExitOk;
+    if (lookup.counts().webFailed > 0) {
+        const std::uint64_t failed = lookup.counts().webFailed;
+        printLine(groupedNumber(failed) + (failed == 1 ? " web fetch failed" : " web fetches failed") +
+                  ", their numbers written as not found: " + lookup.fetchFailure());
+        if (status == tools::kExitOk) {
+            status = tools::kExitWeb;
+        }
+    }
+    return status;
 }
 
 } // namespace

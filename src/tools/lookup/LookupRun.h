@@ -33,6 +33,8 @@ struct LookupCounts {
     std::uint64_t notNumber = 0; // keys whose prefix is not a number: no row
     std::uint64_t learned = 0;   // prefixes answered by the web and stored
     std::uint64_t notStored = 0; // web answers the database refused to store
+    std::uint64_t noAnswer = 0;  // web pages fetched that held no answer
+    std::uint64_t webFailed = 0; // web pages that could not be fetched
 };
 
 class LookupRun {
@@ -55,6 +57,8 @@ public:
     const LookupCounts& counts() const { return m_counts; }
     // The first reason a web answer could not be stored, for the closing message.
     const std::string& storeFailure() const { return m_storeFailure; }
+    // The first reason a web page could not be fetched, for the closing message.
+    const std::string& fetchFailure() const { return m_fetchFailure; }
 
 private:
     // The record's fields after the key, with the line end, in the output's encoding.
@@ -65,6 +69,7 @@ private:
     std::string encoded(std::string gbkLine) const;
     void appendKeyField(const std::string& key);
     // Asks the web for a key whose prefix has no record; the records it leaves for the prefix.
+    // Throws ToolFailure (I/O) when there is no page file to fetch into.
     PrefixHits askWeb(const std::string& key, std::uint32_t prefix);
 
     PrefixIndex& m_index;
@@ -77,6 +82,7 @@ private:
     std::string m_missTail;
     std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run
     std::string m_storeFailure;
+    std::string m_fetchFailure;
 };
 
 } // namespace tarvel::tools::lookup

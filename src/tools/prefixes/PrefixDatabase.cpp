@@ -4,8 +4,9 @@
 namespace tarvel::tools::prefixes {
 namespace {
 
-// The window or a lookup may be storing a web answer at this moment.
-constexpr int kBusyTimeoutMs = 5000;
+// The window or a lookup may be storing a web answer at this moment, or another import may be
+// writing: wait as long as a web answer waits for us.
+constexpr int kBusyTimeoutMs = 10000;
 
 } // namespace
 

@@ -1,10 +1,11 @@
 // tarvel-lookup --web against a search page on loopback: misses fetched one at a time, cut and
-// stored as the window stores them, and answered from the table on the next run.
-#include "support/LookupTool.h"
+// stored as the window stores them, and answered from the table on the next run; failed
+// fetches, a locked table and a refused temporary folder each end with their own status.
+#include "WebRunFixture.h"
 
-#include "tools/ExitStatus.h"
 #include "platform/text/Gbk.h"
 #include "support/LoopbackServer.h"
+#include "tools/ExitStatus.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -13,7 +14,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 using namespace tarvel;
 using namespace tarvel::testsupport;
@@ -27,72 +35,31 @@ std::string searchPage(const std::string& locationGbk)
            "</body></html>";
 }
 
-class LookupWeb : public ::testing::Test {
+class LookupWeb : public WebRunFixture {
 protected:
     void SetUp() override
     {
-        m_oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        m_db = folder.makeDatabase(std::string(kIndexedSchema) +
-                                   "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');");
-        // 1390000 is answered, 1370000 has a page without an answer.
+        WebRunFixture::SetUp();
+        // 1390000 is answered, 1370000 has a page without an answer, 1360000 is an error.
         server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
             const std::string key = req.get_param_value("query");
             if (key.rfind("1390000", 0) == 0) {
                 res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html; charset=gbk");
+            } else if (key.rfind("1360000", 0) == 0) {
+                res.status = 500;
             } else {
                 res.set_content("<html>nothing here</html>", "text/html");
             }
         });
         server.start();
     }
-    void TearDown() override { qputenv("TMPDIR", m_oldTmp); }
 
     ToolRun run(const QByteArray& input, QStringList extra = {QStringLiteral("--web")}, const QString& searchUrl = {})
     {
-        const QString url = searchUrl.isEmpty() ? QString::fromStdString(server.base() + "/web?query=") : searchUrl;
-        extra << QStringLiteral("--db") << m_db << QStringLiteral("--search-url") << url;
-        return runLookupTool(extra, input);
+        return runWeb(input, searchUrl.isEmpty() ? server.base() + "/web?query=" : searchUrl.toStdString(), extra);
     }
 
-    // The records stored for a prefix, as "Sec|City|Type" in UTF-8.
-    std::vector<std::string> stored(int prefix) const
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(m_db).constData(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "select Sec, City, Type from TMobile where HB <= ?1 and HE >= ?1 order by rowid", -1,
-                           &stmt, nullptr);
-        sqlite3_bind_int(stmt, 1, prefix);
-        std::vector<std::string> records;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string text;
-            for (int c = 0; c < 3; ++c) {
-                text += (c > 0 ? "|" : "") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
-            }
-            records.push_back(text);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return records;
-    }
-
-    QStringList pageFiles() const
-    {
-        QStringList files;
-        for (const QString& dir : QDir(m_tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            files += QDir(m_tmp.path() + u'/' + dir).entryList(QDir::Files);
-        }
-        return files;
-    }
-
-    FixtureFolder folder;
     LoopbackServer server;
-    QString m_db;
-
-private:
-    QTemporaryDir m_tmp;
-    QByteArray m_oldTmp;
 };
 
 const char* const kHeader = "手机,省,市,类型\r\n";
@@ -135,7 +102,7 @@ TEST_F(LookupWeb, MissesWithoutAnAnswerAreAskedOncePerPrefix)
     // A search page that cannot be reached: misses as well, and no page file left behind.
     const ToolRun unreachable =
         run(input, {QStringLiteral("--web")}, QStringLiteral("http://127.0.0.1:%1/web?query=").arg(closedPort()));
-    EXPECT_EQ(unreachable.status, 0);
+    EXPECT_EQ(unreachable.status, tools::kExitWeb);
     EXPECT_EQ(unreachable.out, gbkBytes(kHeader) + missRows);
     EXPECT_TRUE(pageFiles().isEmpty());
 
@@ -156,6 +123,158 @@ TEST_F(LookupWeb, AnAnswerTheDatabaseRefusesIsShownAndReported)
     EXPECT_EQ(result.out, QByteArray(kHeader) + "\"13900001111\",\"江苏\",\" \",\"中国电信\"\r\n");
     EXPECT_NE(result.err.indexOf("frozen.mdb: could not store 1 web answer: "), -1) << result.err.toStdString();
     EXPECT_NE(result.err.indexOf("the table is frozen"), -1) << result.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Each piece in the error output.
+void expectMessages(const ToolRun& run, const std::vector<std::string>& pieces)
+{
+    for (const std::string& piece : pieces) {
+        EXPECT_NE(run.err.indexOf(piece.c_str()), -1) << run.err.toStdString() << " lacks " << piece;
+    }
+}
+
+TEST_F(LookupWeb, FailedFetchesKeepTheOutputCompleteAndEndWithStatusSix)
+{
+    LoopbackServer slow;
+    slow.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        res.set_content(searchPage("a-b"), "text/html");
+    });
+    slow.start();
+    LoopbackServer large;
+    large.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage("a-b") + std::string(5000, ' '), "text/html");
+    });
+    large.start();
+
+    const QByteArray missRow = "\"13600001111\",\"\",\"\",\"\"\r\n";
+    const struct {
+        const char* what;
+        std::string url;
+        std::string reason;
+    } cases[] = {
+        {"nothing listens", "http://127.0.0.1:" + std::to_string(closedPort()) + "/web?query=", "onnect"},
+        {"an error status", server.base() + "/web?query=", "500"},
+        {"a time-out", slow.base() + "/web?query=", "timed out"},
+        {"a page past the limit", large.base() + "/web?query=", "longer than 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun result =
+            run("13600001111\n",
+                {QStringLiteral("--web"), QStringLiteral("--utf8"), QStringLiteral("--fetch-timeout"),
+                 QStringLiteral("1000"), QStringLiteral("--page-limit"), QStringLiteral("4096")},
+                QString::fromStdString(c.url));
+        EXPECT_EQ(result.status, tools::kExitWeb) << result.err.toStdString();
+        EXPECT_EQ(result.out, QByteArray(kHeader) + missRow);
+        expectMessages(result, {"1 not found, 0 learned from the web, 1 web fetch failed\n",
+                                "tarvel-lookup: 1 web fetch failed, their numbers written as not found: ", c.reason});
+        EXPECT_EQ(result.err.count('\n'), 2);
+        EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
+    }
+    EXPECT_TRUE(stored(1360000).empty());
+}
+
+TEST_F(LookupWeb, TheSummaryCountsFailedFetchesApartFromPagesWithoutAnAnswer)
+{
+    const QByteArray input = "13900001111\n13700001111\n13600001111\n13600002222\n13800001234\n";
+    const QByteArray expected = QByteArray(kHeader) + "\"13900001111\",\"江苏\",\" \",\"中国电信\"\r\n" +
+                                "\"13700001111\",\"\",\"\",\"\"\r\n" + "\"13600001111\",\"\",\"\",\"\"\r\n" +
+                                "\"13600002222\",\"\",\"\",\"\"\r\n" +
+                                "\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n";
+    const ToolRun result = run(input, {QStringLiteral("--web"), QStringLiteral("--utf8")});
+    EXPECT_EQ(result.status, tools::kExitWeb);
+    EXPECT_EQ(result.out, expected);
+    expectMessages(result, {"5 numbers, 5 rows, 3 not found, 1 learned from the web, 1 without a web answer, "
+                            "1 web fetch failed\n"});
+    // A prefix whose fetch failed is not asked again in the run.
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(stored(1390000), std::vector<std::string>{"江苏| |中国电信"});
+
+    // Quiet: the summary goes, the failure's line stays.
+    const ToolRun quiet = run("13600001111\n", {QStringLiteral("--web"), QStringLiteral("-q")});
+    EXPECT_EQ(quiet.status, tools::kExitWeb);
+    EXPECT_TRUE(quiet.err.startsWith("tarvel-lookup: 1 web fetch failed")) << quiet.err.toStdString();
+    EXPECT_EQ(quiet.err.count('\n'), 1);
+}
+
+TEST_F(LookupWeb, AnAnswerThatWaitsPastTheStoreTimeOutIsShownAndEndsWithStatusThree)
+{
+    // Another program holds the table's write lock for the whole run.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_db).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const ToolRun result = run("13900001111\n", {QStringLiteral("--web"), QStringLiteral("--utf8"),
+                                                 QStringLiteral("--store-timeout"), QStringLiteral("200")});
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(result.status, tools::kExitDatabase);
+    EXPECT_EQ(result.out, QByteArray(kHeader) + "\"13900001111\",\"江苏\",\" \",\"中国电信\"\r\n");
+    expectMessages(result, {"could not store 1 web answer: ", "locked"});
+    EXPECT_TRUE(stored(1390000).empty());
+}
+
+TEST_F(LookupWeb, ATemporaryFolderThatIsNotTheUsersOwnEndsWithStatusFourAndNoOutputFile)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700), 0);
+    const QByteArray userFolder = QFile::encodeName(pageFolder());
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a symbolic link",
+         [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), userFolder), 0); }},
+        {"a folder others may write",
+         [&] {
+             ASSERT_EQ(::mkdir(userFolder, 0700), 0);
+             ASSERT_EQ(::chmod(userFolder, 0777), 0);
+         }},
+        {"a file", [&] { ASSERT_EQ(::close(::open(userFolder, O_CREAT | O_WRONLY, 0600)), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        const QString output = folder.path(QStringLiteral("out.csv"));
+        for (const QStringList& extra : {QStringList{QStringLiteral("--web"), QStringLiteral("-o"), output},
+                                         QStringList{QStringLiteral("--web")}}) {
+            const ToolRun result = run("13900001111\n13800001234\n", extra);
+            EXPECT_EQ(result.status, tools::kExitIo);
+            EXPECT_TRUE(result.out.isEmpty());
+            EXPECT_TRUE(result.err.startsWith("tarvel-lookup: ")) << result.err.toStdString();
+            EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+            expectMessages(result, {userFolder.toStdString(), "not a private folder"});
+            EXPECT_TRUE(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}).isEmpty());
+        }
+        EXPECT_TRUE(server.requests().empty());
+        QFile::remove(pageFolder());
+        QDir(pageFolder()).removeRecursively();
+    }
+}
+
+TEST_F(LookupWeb, ATemporaryFolderTurnedOverMidRunEndsWithStatusFourAndNoOutputFile)
+{
+    // While the first page is served the folder becomes writable by others: the next miss has
+    // no page file to fetch into.
+    LoopbackServer turning;
+    const QByteArray userFolder = QFile::encodeName(pageFolder());
+    turning.get("/web", [&](const httplib::Request&, httplib::Response& res) {
+        ::chmod(userFolder, 0777);
+        res.set_content(searchPage("a-b"), "text/html");
+    });
+    turning.start();
+    const QString output = folder.path(QStringLiteral("out.csv"));
+    const ToolRun result = run("13900001111\n13700001111\n", {QStringLiteral("--web"), QStringLiteral("-o"), output},
+                               QString::fromStdString(turning.base() + "/web?query="));
+    EXPECT_EQ(result.status, tools::kExitIo);
+    EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+    expectMessages(result, {userFolder.toStdString(), "not a private folder"});
+    EXPECT_EQ(turning.requests().size(), 1u);
+    EXPECT_TRUE(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}).isEmpty());
 }
 
 } // namespace
