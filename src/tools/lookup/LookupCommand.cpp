@@ -7,6 +7,7 @@
 #include "OutputSink.h"
 #include "Progress.h"
 #include "core/PrefixIndex.h"
+#include "platform/files/Paths.h"
 #include "tools/DefaultDatabase.h"
 #include "tools/ToolFailure.h"
 
@@ -227,8 +228,8 @@ void printSummary(const LookupCounts& counts, bool web)
             text += ", " + groupedNumber(counts.noAnswer) + " without a web answer";
         }
         if (counts.webFailed > 0) {
-            text += ", " + groupedNumber(counts.webFailed) + " web " +
-                    (counts.webFailed == 1 ? "fetch" : "fetches") + " failed";
+            text += ", " + groupedNumber(counts.webFailed) + " web " + (counts.webFailed == 1 ? "fetch" : "fetches") +
+                    " failed";
         }
     }
     printLine(text);
