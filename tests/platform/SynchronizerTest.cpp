@@ -3,6 +3,7 @@
 #include "support/RecordingDialogs.h"
 
 #include "platform/text/Error.h"
+#include "platform/events/Messages.h"
 #include "platform/events/Synchronizer.h"
 #include "platform/events/WorkerThread.h"
 
@@ -55,7 +56,8 @@ bool spinUntil(const std::function<bool()>& pred, int ms = 5000)
     QElapsedTimer t;
     t.start();
     while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What a long step calls; the test main switches its throttle off.
+        platform::processMessages();
         QThread::msleep(1);
     }
     return pred();

@@ -20,6 +20,10 @@ void processMessages()
         return;
     }
     QCoreApplication::processEvents();
+    // Inside the handler of a posted event (a worker's step), Qt's glib event dispatcher may
+    // hold back the events posted before it until the handler returns; they are pending
+    // messages all the same, and the steps queued earlier run nested here as the design says.
+    QCoreApplication::sendPostedEvents();
     lastPass.start();
 }
 
