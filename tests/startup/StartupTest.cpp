@@ -1,5 +1,7 @@
 // Start-up in order and the end of the process: run as its own program, one scenario per
 // run, because the application object can be made only once. Exit status 0 means passed.
+#include "support/OwnTempFolder.h"
+
 #include "app/Startup.h"
 #include "app/TFMain.h"
 #include "platform/widgets/Application.h"
@@ -109,6 +111,7 @@ int failureDuringStartup(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    const testsupport::OwnTempFolder tempFolder;
     const std::string scenario = argc > 1 ? argv[1] : "";
     if (scenario == "close") {
         closeWhileWorkersWait(argc, argv);
