@@ -62,9 +62,17 @@ void ThQueryHq::execute()
 
 void ThQueryHq::FetchFromWeb()
 {
-    const core::PageFetch fetch = core::fetchPage(Number);
+    core::PageFetch fetch;
+    try {
+        fetch = core::fetchPage(Number);
+    } catch (...) {
+        // Failing before its fetch (no temporary folder to be had) is a failed fetch too.
+    }
     if (!fetch.fetched) {
-        // A failed fetch ends the step: the key stays open and the page file stays.
+        // A failed fetch ends the step and the page file stays; the key is no longer open.
+        if (LookupSteps* steps = mainSteps()) {
+            steps->webLookupEnded();
+        }
         return;
     }
     if (fetch.answer) {

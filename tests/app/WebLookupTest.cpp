@@ -6,14 +6,14 @@
 
 #include "app/TFMain.h"
 #include "core/WebLookup.h"
+#include "platform/events/Timer.h"
+#include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/files/Paths.h"
-#include "platform/events/Timer.h"
 #include "platform/widgets/TitledPanel.h"
-#include "platform/events/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,10 @@ protected:
         form->Memo1->clearLines();
     }
 
-    void useServer(const LoopbackServer& server) { core::webLookupSettings().searchUrl = server.base() + "/web?query="; }
+    void useServer(const LoopbackServer& server)
+    {
+        core::webLookupSettings().searchUrl = server.base() + "/web?query=";
+    }
 
     void run(const std::vector<std::string>& lines)
     {
@@ -108,8 +111,8 @@ TEST_F(WebLookup, AMissIsFetchedShownStoredAndThenAnsweredLocally)
     run({"13900012345"});
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].query, "query=13900012345");
-    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
-                          {"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
     EXPECT_EQ(form->PendingCount, 0);
     EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
     EXPECT_TRUE(form->Timer2->enabled());
@@ -174,7 +177,7 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
     }
 }
 
-TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
+TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveThePageFile)
 {
     LoopbackServer server;
     server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
@@ -203,7 +206,8 @@ TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndThePageFile)
         const int before = form->PendingCount;
         run({c.key});
         EXPECT_TRUE(rows().empty());
-        EXPECT_EQ(form->PendingCount, before + 1);
+        EXPECT_EQ(form->PendingCount, before);
+        EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + std::to_string(before));
         EXPECT_EQ(pageFiles().size(), ++expectedFiles);
     }
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
@@ -224,8 +228,8 @@ TEST_F(WebLookup, RedirectsAreFollowedAndUtf8PagesGiveTheSameAnswer)
     useServer(server);
     run({"13920000000"});
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
-                          {"13920000000", fromUtf8("浙江"), " ", fromUtf8("中国联通")}}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13920000000", fromUtf8("浙江"), " ", fromUtf8("中国联通")}}));
 }
 
 TEST_F(WebLookup, AnAnswerCutThroughACharacterIsShownAsCutAndStoredWithAQuestionMark)
@@ -234,7 +238,8 @@ TEST_F(WebLookup, AnAnswerCutThroughACharacterIsShownAsCutAndStoredWithAQuestion
     server.get("/web", [](const httplib::Request&, httplib::Response& res) {
         // Four bytes of filler instead of five, so the cut starts a byte early, in the
         // middle of the first character.
-        res.set_content("<body>" + fromUtf8("来自") + "ab<b>:" + fromUtf8("江苏-x") + "</nobr>" + fromUtf8("号码归属地"),
+        res.set_content("<body>" + fromUtf8("来自") + "ab<b>:" + fromUtf8("江苏-x") + "</nobr>" +
+                            fromUtf8("号码归属地"),
                         "text/html");
     });
     server.start();
