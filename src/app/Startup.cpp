@@ -146,6 +146,8 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
     reportIgnoredArguments(argc, argv);
 
     try {
+        // The title is the message boxes' caption; no display name is set, so Qt adds nothing
+        // to the captions the windows give themselves.
         app->setTitle("Tarvel");
         app->setApplicationName(QStringLiteral("Tarvel"));
         app->setApplicationVersion(QStringLiteral(TARVEL_VERSION));

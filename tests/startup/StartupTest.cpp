@@ -77,7 +77,7 @@ int closeWhileWorkersWait(int argc, char** argv)
         started = true;
         check(FMain != nullptr && FMain->isVisible(), "the main window is shown");
         check(FBBS != nullptr && !FBBS->isVisible(), "the forum window exists and is hidden");
-        check(QApplication::applicationDisplayName() == QStringLiteral("Tarvel"), "the title is Tarvel");
+        check(platform::Application::title() == QStringLiteral("Tarvel"), "the title is Tarvel");
         check(FBBS != nullptr && FBBS->windowTitle() == QStringLiteral("bbs"), "the forum window's caption");
         auto* first = new StepWorker([&] {
             // While this step runs, a second worker waits for its turn; then the user closes.
