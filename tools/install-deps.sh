@@ -10,6 +10,7 @@ packages=(
   python3 python3-phonenumbers python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils fonts-wqy-microhei
+  qt6-translations-l10n qt6-l10n-tools
   clang libclang-rt-14-dev
 )
 

@@ -7,6 +7,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -120,6 +123,29 @@ void releaseStartMessages()
     heldMessages().clear();
 }
 
+// Qt's own texts (dialogs, context menus, buttons) and Tarvel's texts that the window does not
+// fix, in the language of the desktop; a desktop without a translation keeps English.
+void loadTranslations(QCoreApplication& app)
+{
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const struct {
+        const char* name;
+        QString folder;
+    } catalogues[] = {
+        {"qtbase", qtFolder},
+        {"qtwebengine", qtFolder},
+        {"tarvel", QStringLiteral(":/i18n")},
+    };
+    for (const auto& catalogue : catalogues) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLocale(), QString::fromLatin1(catalogue.name), QStringLiteral("_"), catalogue.folder)) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+        }
+    }
+}
+
 } // namespace
 
 int run(int& argc, char** argv, const std::function<void()>& afterStart)
@@ -144,6 +170,7 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
     }
     releaseStartMessages();
     reportIgnoredArguments(argc, argv);
+    loadTranslations(*app);
 
     try {
         // The title is the message boxes' caption; no display name is set, so Qt adds nothing
