@@ -9,7 +9,8 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev
   python3 python3-phonenumbers python3-openpyxl
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev
-  xvfb xauth fonts-wqy-microhei
+  xvfb xauth x11-utils fonts-wqy-microhei
+  qt6-translations-l10n qt6-l10n-tools
   clang libclang-rt-14-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev file xdotool man-db
 )

@@ -12,7 +12,7 @@ public:
     virtual void LookupLocal(const std::string& key) = 0;
     // Shows and stores a web answer for the key.
     virtual void StoreWebResult(const std::string& key, const std::string& answer) = 0;
-    // A web fetch that did not fail has ended: one lookup fewer is open.
+    // A web lookup has ended, whether its fetch succeeded or failed: one lookup fewer is open.
     virtual void webLookupEnded() = 0;
 };
 

@@ -5,17 +5,154 @@
 #include "platform/widgets/Application.h"
 #include "web/TFBBS.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvel::app {
+namespace {
+
+constexpr char kUsage[] = "Usage: tarvel [--help] [--version] [Qt options]\n"
+                          "\n"
+                          "Tarvel looks up where Chinese mobile numbers are registered (province, city, carrier),\n"
+                          "in the prefix table myid.mdb beside the program, and asks a web search for the prefixes\n"
+                          "the table lacks. Numbers are typed or pasted into the window.\n"
+                          "\n"
+                          "  -h, --help     show this help and exit\n"
+                          "  -v, --version  show the version and exit\n"
+                          "\n"
+                          "Qt's own options (-platform, -display, -style, ...) are understood as well. Without a\n"
+                          "usable display Tarvel says so on standard error and exits.\n";
+
+// --help and --version are answered before the application object exists: they need no display.
+bool answeredAtOnce(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "-?") {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::printf("tarvel %s\n", TARVEL_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the application object left of the command line after taking Qt's own options.
+void reportIgnoredArguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "tarvel: unknown option \"%s\" ignored (see tarvel --help)\n", argv[i]);
+        } else {
+            std::fprintf(stderr, "tarvel: argument \"%s\" ignored (see tarvel --help)\n", argv[i]);
+        }
+    }
+}
+
+// While the application object connects to the display, Qt's messages are held back: when no
+// display can be had, Qt ends the process with a fatal message, and one line saying why
+// replaces its several; when one can, the held messages go out as Qt would have written them.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+std::vector<HeldMessage>& heldMessages()
+{
+    static std::vector<HeldMessage> held;
+    return held;
+}
+
+QtMessageHandler g_qtHandler = nullptr;
+
+std::string noDisplayReason(const QString& fatal)
+{
+    for (const HeldMessage& held : heldMessages()) {
+        if (held.text.contains(QLatin1String("could not connect to display"))) {
+            const QByteArray display = qgetenv("DISPLAY");
+            return display.isEmpty()
+                       ? "no usable display (DISPLAY is not set)"
+                       : "no usable display (cannot connect to the X display " + display.toStdString() + ")";
+        }
+    }
+    for (const HeldMessage& held : heldMessages()) {
+        if (held.text.startsWith(QLatin1String("Could not load the Qt platform plugin")) ||
+            held.text.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+            const qsizetype open = held.text.indexOf(u'"');
+            const QString plugin = held.text.mid(open + 1).section(u'"', 0, 0);
+            return "no usable display (the platform plugin \"" + plugin.toStdString() + "\" cannot be started)";
+        }
+    }
+    return fatal.section(u'\n', 0, 0).toStdString();
+}
+
+void holdStartMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "Tarvel cannot start: %s\n", noDisplayReason(text).c_str());
+        std::fflush(stderr);
+        // Qt would abort after this handler returns; the design ends every start with 0.
+        _exit(0);
+    }
+    heldMessages().push_back({type, QByteArray(context.category ? context.category : ""), text});
+}
+
+void releaseStartMessages()
+{
+    qInstallMessageHandler(g_qtHandler);
+    for (const HeldMessage& held : heldMessages()) {
+        const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+        g_qtHandler(held.type, context, held.text);
+    }
+    heldMessages().clear();
+}
+
+// Qt's own texts (dialogs, context menus, buttons) and Tarvel's texts that the window does not
+// fix, in the language of the desktop; a desktop without a translation keeps English.
+void loadTranslations(QCoreApplication& app)
+{
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const struct {
+        const char* name;
+        QString folder;
+    } catalogues[] = {
+        {"qtbase", qtFolder},
+        {"qtwebengine", qtFolder},
+        {"tarvel", QStringLiteral(":/i18n")},
+    };
+    for (const auto& catalogue : catalogues) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLocale(), QString::fromLatin1(catalogue.name), QStringLiteral("_"), catalogue.folder)) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+        }
+    }
+}
+
+} // namespace
 
 int run(int& argc, char** argv, const std::function<void()>& afterStart)
 {
+    if (answeredAtOnce(argc, argv)) {
+        return 0;
+    }
     // Chromium refuses to start its sandbox as root; a root user gets the browser without it.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -23,16 +160,24 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     std::unique_ptr<platform::Application> app;
+    g_qtHandler = qInstallMessageHandler(holdStartMessages);
     try {
         app = std::make_unique<platform::Application>(argc, argv);
     } catch (const std::exception& e) {
+        releaseStartMessages();
         std::fprintf(stderr, "Tarvel cannot start: %s\n", e.what());
         return 0;
     }
+    releaseStartMessages();
+    reportIgnoredArguments(argc, argv);
+    loadTranslations(*app);
 
     try {
+        // The title is the message boxes' caption; no display name is set, so Qt adds nothing
+        // to the captions the windows give themselves.
         app->setTitle("Tarvel");
         app->setApplicationName(QStringLiteral("Tarvel"));
+        app->setApplicationVersion(QStringLiteral(TARVEL_VERSION));
         auto mainForm = std::make_unique<TFMain>();
         FMain = mainForm.get();
         app->setMainForm(mainForm.get());

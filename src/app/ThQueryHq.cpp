@@ -62,10 +62,18 @@ void ThQueryHq::execute()
 
 void ThQueryHq::FetchFromWeb()
 {
-    const core::PageFetch fetch = core::fetchPage(Number);
+    core::PageFetch fetch;
+    try {
+        fetch = core::fetchPage(Number);
+    } catch (...) {
+        // A fetch that throws (out of memory) is a failed fetch too.
+    }
     if (!fetch.fetched()) {
-        // A failed fetch, or one that had no page file to write, ends the step silently: the
-        // key stays open. Its page file is gone already.
+        // A failed fetch, or one that had no page file to write, ends the step; its page file
+        // is gone already, and the key is no longer open.
+        if (LookupSteps* steps = mainSteps()) {
+            steps->webLookupEnded();
+        }
         return;
     }
     if (fetch.answer) {

@@ -92,7 +92,8 @@ void ListView2Doc(platform::ListView& view, const QString& fileName)
         platform::processMessages();
     }
 
-    word.getObject("ActiveDocument").procedure("SaveAs", {platform::gbk::fromUnicode(fileName)});
+    // The name as the user chose it, in UTF-16: GBK cannot spell every file name.
+    word.getObject("ActiveDocument").procedure("SaveAs", {fileName.toStdU16String()});
     word.getObject("ActiveDocument").procedure("Close");
     platform::processMessages();
     word.procedure("Quit");

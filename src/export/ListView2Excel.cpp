@@ -103,7 +103,8 @@ void ListView2Excel(platform::ListView& view, const QString& fileName)
         platform::processMessages();
     }
 
-    excel.getObject("ActiveWorkbook").function("SaveAs", {platform::gbk::fromUnicode(fileName)});
+    // The name as the user chose it, in UTF-16: GBK cannot spell every file name.
+    excel.getObject("ActiveWorkbook").function("SaveAs", {fileName.toStdU16String()});
     excel.function("Quit");
     sheet.release();
     excel.release();

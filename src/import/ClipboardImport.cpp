@@ -8,13 +8,14 @@
 #include "platform/text/Gbk.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 
 namespace tarvel::import {
 
 std::string clipboardScratchFile()
 {
-    return platform::gbk::fromUnicode(platform::applicationFolder()) + "ClipboardTel.htm";
+    return QFile::encodeName(platform::applicationFolder() + QStringLiteral("ClipboardTel.htm")).toStdString();
 }
 
 void importClipboard(platform::LineMemo& memo, platform::StatusPanels& statusBar)

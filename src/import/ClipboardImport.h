@@ -11,7 +11,8 @@ class StatusPanels;
 
 namespace tarvel::import {
 
-// The scratch file's full path (GBK): the executable's folder and "ClipboardTel.htm".
+// The scratch file's full path as the system spells it: the executable's folder and
+// "ClipboardTel.htm".
 std::string clipboardScratchFile();
 
 // Writes the clipboard's text (GBK) to the scratch file and starts GetTheMail on it, which

@@ -22,7 +22,7 @@ public:
     // memo and statusBar: the main window's input list and status bar, which the step fills.
     GetTheMail(platform::LineMemo* memo, platform::StatusPanels* statusBar);
 
-    std::string ScratchFile; // GBK path of the file to scan
+    std::string ScratchFile; // path of the file to scan, as the system spells it
     std::int32_t MinDigits = 0;
     std::int32_t MaxDigits = 0;
 

@@ -18,9 +18,10 @@
 namespace tarvel::import {
 namespace {
 
-QByteArray nativePath(const std::string& path)
+// Messages are GBK; the path is spelt as the system spells it.
+std::string messagePath(const std::string& path)
 {
-    return QFile::encodeName(platform::gbk::toUnicode(path));
+    return platform::gbk::fromUnicode(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 std::string reasonText(int error)
@@ -33,7 +34,7 @@ std::string reasonText(int error)
 
 [[noreturn]] void fail(const char* what, const std::string& path, int error)
 {
-    throw platform::Error(std::string(what) + " \"" + path + "\". " + reasonText(error));
+    throw platform::Error(std::string(what) + " \"" + messagePath(path) + "\". " + reasonText(error));
 }
 
 } // namespace
@@ -47,7 +48,7 @@ LockedFile::LockedFile(std::unique_ptr<std::FILE, Closer> file, std::string path
 LockedFile LockedFile::createExclusive(const std::string& path)
 {
     // Not O_TRUNC: the text of a scan still running must survive until the lock is ours.
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         fail("Cannot create file", path, errno);
     }
@@ -69,7 +70,7 @@ LockedFile LockedFile::createExclusive(const std::string& path)
 
 LockedFile LockedFile::openShared(const std::string& path)
 {
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return LockedFile(nullptr, path);
     }

@@ -12,7 +12,8 @@ namespace tarvel::import {
 class LockedFile {
 public:
     // Creates the file, or empties an existing one, once no other opener holds it (a scan, or
-    // another import). Throws platform::Error when it cannot be had; path is GBK.
+    // another import). Throws platform::Error when it cannot be had; path is spelt as the
+    // system spells it (QFile::encodeName).
     static LockedFile createExclusive(const std::string& path);
     // Opens the file for reading, shared with other readers only; a closed object when it
     // cannot be opened or an import holds it.

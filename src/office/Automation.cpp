@@ -100,7 +100,18 @@ std::string Variant::toText() const
     if (const bool* b = std::get_if<bool>(&m_value)) {
         return *b ? "True" : "False";
     }
+    if (const std::u16string* u = std::get_if<std::u16string>(&m_value)) {
+        return gbk::fromUnicode(QString::fromStdU16String(*u));
+    }
     typeMismatch("文本");
+}
+
+std::u16string Variant::toUnicodeText() const
+{
+    if (const std::u16string* u = std::get_if<std::u16string>(&m_value)) {
+        return *u;
+    }
+    return gbk::toUnicode(toText()).toStdU16String();
 }
 
 std::shared_ptr<Object> Variant::toObject() const
@@ -124,6 +135,9 @@ std::string Variant::describe() const
     }
     if (const std::string* s = std::get_if<std::string>(&m_value)) {
         return "s:" + *s;
+    }
+    if (const std::u16string* u = std::get_if<std::u16string>(&m_value)) {
+        return "u:" + QString::fromStdU16String(*u).toStdString();
     }
     return isObject() ? "o" : "empty";
 }

@@ -15,7 +15,8 @@ class Object;
 enum class InvokeKind { PropertyGet, PropertyPut, Method };
 
 // Empty, or one value of the five kinds the writers hand over: integer (32-bit), double,
-// boolean, text (GBK) or an object reference, which keeps its object alive.
+// boolean, text or an object reference, which keeps its object alive. A text is GBK, or
+// UTF-16 as it stands for a file name, which GBK cannot spell in every case.
 class Variant {
 public:
     Variant() = default;
@@ -39,6 +40,10 @@ public:
         : m_value(std::string(text))
     {
     }
+    Variant(std::u16string text)
+        : m_value(std::move(text))
+    {
+    }
     Variant(std::shared_ptr<Object> object)
         : m_value(std::move(object))
     {
@@ -48,7 +53,10 @@ public:
     bool isInteger() const { return std::holds_alternative<int>(m_value); }
     bool isDouble() const { return std::holds_alternative<double>(m_value); }
     bool isBoolean() const { return std::holds_alternative<bool>(m_value); }
-    bool isText() const { return std::holds_alternative<std::string>(m_value); }
+    bool isText() const
+    {
+        return std::holds_alternative<std::string>(m_value) || std::holds_alternative<std::u16string>(m_value);
+    }
     bool isObject() const { return std::holds_alternative<std::shared_ptr<Object>>(m_value); }
 
     // Conversions as a server coerces an argument; each throws Error on a kind it cannot take.
@@ -56,17 +64,20 @@ public:
     double toDouble() const;
     bool toBoolean() const;
     // Numbers and booleans become their text, as a property put of a number to a text would.
+    // A UTF-16 text becomes GBK, '?' for what GBK lacks.
     std::string toText() const;
+    // The text in UTF-16, for a file name: a GBK text is converted, a UTF-16 text kept whole.
+    std::u16string toUnicodeText() const;
     std::shared_ptr<Object> toObject() const;
 
     // The kind and the value, as a test compares them: "i:1", "d:46.15384615384615",
-    // "b:true", "s:<GBK text>", "o", "empty".
+    // "b:true", "s:<GBK text>", "u:<UTF-16 text written as UTF-8>", "o", "empty".
     std::string describe() const;
 
     friend bool operator==(const Variant&, const Variant&) = default;
 
 private:
-    std::variant<std::monostate, int, double, bool, std::string, std::shared_ptr<Object>> m_value;
+    std::variant<std::monostate, int, double, bool, std::string, std::u16string, std::shared_ptr<Object>> m_value;
 };
 
 using Arguments = std::vector<Variant>;

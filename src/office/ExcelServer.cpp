@@ -378,7 +378,7 @@ private:
 
     Variant saveAs(const std::string& member, const Arguments& args)
     {
-        writeWorkbook(*m_book, single(member, args).toText());
+        writeWorkbook(*m_book, QString::fromStdU16String(single(member, args).toUnicodeText()));
         return {};
     }
 

@@ -116,14 +116,15 @@ std::string writeRtf(const WordDocumentModel& document)
     return out;
 }
 
-void saveRtf(const WordDocumentModel& document, const std::string& fileName)
+void saveRtf(const WordDocumentModel& document, const QString& fileName)
 {
     const std::string bytes = writeRtf(document);
-    QFile file(gbk::toUnicode(fileName));
+    QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush()) {
-        throw Error(gbk::fromUtf8("无法保存文档 \"") + fileName + "\": " + gbk::fromUnicode(file.errorString()));
+        throw Error(gbk::fromUtf8("无法保存文档 \"") + gbk::fromUnicode(fileName) +
+                    "\": " + gbk::fromUnicode(file.errorString()));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "WordDocument.h"
 
+#include <QString>
+
 #include <string>
 
 namespace tarvel::office {
@@ -12,7 +14,7 @@ namespace tarvel::office {
 // each table row with its cells' widths and shading.
 std::string writeRtf(const WordDocumentModel& document);
 
-// Writes writeRtf(document) to fileName (GBK). Throws Error when the file cannot be written.
-void saveRtf(const WordDocumentModel& document, const std::string& fileName);
+// Writes writeRtf(document) to fileName. Throws Error when the file cannot be written.
+void saveRtf(const WordDocumentModel& document, const QString& fileName);
 
 } // namespace tarvel::office

@@ -438,7 +438,7 @@ private:
         if (args.empty()) {
             badArguments(member);
         }
-        saveRtf(content(), args[0].toText());
+        saveRtf(content(), QString::fromStdU16String(args[0].toUnicodeText()));
         return {};
     }
 

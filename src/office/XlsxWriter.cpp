@@ -124,9 +124,11 @@ void writeSheet(lxw_workbook* file, const Sheet& sheet, const std::string& fileN
 
 } // namespace
 
-void writeWorkbook(const Workbook& book, const std::string& fileName)
+void writeWorkbook(const Workbook& book, const QString& name)
 {
-    const QByteArray path = QFile::encodeName(gbk::toUnicode(fileName));
+    const QByteArray path = QFile::encodeName(name);
+    // Messages are GBK; the file itself is named by its path.
+    const std::string fileName = gbk::fromUnicode(name);
     lxw_workbook* file = workbook_new(path.constData());
     if (!file) {
         check(LXW_ERROR_MEMORY_MALLOC_FAILED, fileName);

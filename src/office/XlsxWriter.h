@@ -4,12 +4,12 @@
 
 #include "ExcelWorkbook.h"
 
-#include <string>
+#include <QString>
 
 namespace tarvel::office::excel {
 
-// Writes every sheet, texts as texts, to fileName (GBK). Throws Error when the file cannot
-// be written.
-void writeWorkbook(const Workbook& book, const std::string& fileName);
+// Writes every sheet, texts as texts, to fileName. Throws Error when the file cannot be
+// written.
+void writeWorkbook(const Workbook& book, const QString& fileName);
 
 } // namespace tarvel::office::excel

@@ -6,6 +6,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstring>
@@ -45,8 +46,9 @@ std::string escape(const std::string& text, bool quotes)
 
 [[noreturn]] void fail(const QString& path, const std::system_error& error)
 {
-    throw platform::Error("Cannot write the post page " + platform::gbk::fromUnicode(path) + ": " +
-                          std::strerror(error.code().value()));
+    throw platform::Error(platform::gbk::fromUnicode(
+        QCoreApplication::translate("tarvel::web::PostPage", "Cannot write the post page %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(error.code().value())))));
 }
 
 } // namespace

@@ -135,8 +135,9 @@ void TFBBS::FormClick()
 
 bool TFBBS::onSurface(const QPoint& pos) const
 {
+    // The strip is a control of its own, even where it lets the frame show through.
     const QWidget* at = childAt(pos);
-    return at == nullptr || at == suiForm1 || at == suiImagePanel1;
+    return at == nullptr || at == suiForm1;
 }
 
 void TFBBS::mousePressEvent(QMouseEvent* event)

@@ -6,28 +6,34 @@
 #include "support/LoopbackServer.h"
 
 #include "app/TFMain.h"
-#include "core/WebLookup.h"
 #include "app/ThQueryHq.h"
+#include "core/WebLookup.h"
+#include "platform/events/Timer.h"
+#include "platform/files/Paths.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/files/Paths.h"
 #include "platform/widgets/StatusPanels.h"
-#include "platform/events/Timer.h"
 #include "platform/widgets/TitledPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -42,8 +48,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        // Misses go to a loopback port where nothing listens: their fetches fail at once and
-        // leave the keys open, so no answer arms the second timer.
+        // Misses go to a loopback port where nothing listens: their fetches fail at once.
         core::webLookupSettings().searchUrl =
             "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
     }
@@ -69,7 +74,15 @@ protected:
     int rows() const { return form->LVUsers->items()->count(); }
 
     // A table that holds no prefix: every key misses.
-    void makeEmptyDatabase() { makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);"); }
+    void makeEmptyDatabase()
+    {
+        makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);");
+    }
+
+    // Lookups of an earlier batch that are still open keep the count at 2 or more, so no
+    // answer of this test arms the second timer and only the ticks the test runs take lines.
+    void holdLookupsOpen() { form->PendingCount = kHeldOpen; }
+    static constexpr int kHeldOpen = 1000;
 };
 
 std::vector<std::string> numbers(int count, long long first = 13800000000LL)
@@ -85,9 +98,9 @@ std::vector<std::string> numbers(int count, long long first = 13800000000LL)
 
 TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
 {
-    // Every key misses and its fetch fails, so every key stays open and only the ticks
-    // called here take lines.
+    // Every key misses and its fetch fails.
     makeEmptyDatabase();
+    holdLookupsOpen();
     setLines(numbers(120, 13000000000LL));
     const int localBefore = app::ThQueryHq::startedCount(0);
     const int webBefore = app::ThQueryHq::startedCount(1);
@@ -105,7 +118,7 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     EXPECT_EQ(app::ThQueryHq::startedCount(0) - localBefore, 120);
     EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 120);
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(form->PendingCount, 120);
+    EXPECT_EQ(form->PendingCount, kHeldOpen); // every failed fetch closed its key
     EXPECT_FALSE(form->Timer2->enabled());
     EXPECT_TRUE(form->Timer1->enabled());
     form->Timer1Timer(); // a tick that finds the list empty switches the pump off
@@ -130,6 +143,7 @@ TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
     for (int i = 2; i < 12; ++i) {
         lines[static_cast<size_t>(i)] = i % 2 == 0 ? "" : "ab";
     }
+    holdLookupsOpen();
     setLines(lines);
     const int before = app::ThQueryHq::startedCount(0);
     form->suiButton1Click();
@@ -165,14 +179,16 @@ TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
     EXPECT_EQ(list->caption(1), "1380013800099");
     EXPECT_EQ(list->caption(2), "13800500000");
     EXPECT_EQ(list->caption(3), "13800500000");
-    EXPECT_EQ(list->item(0).subItems, (std::vector<std::string>{fromUtf8("广东省"), fromUtf8("深圳市"), fromUtf8("中国移动")}));
+    EXPECT_EQ(list->item(0).subItems,
+              (std::vector<std::string>{fromUtf8("广东省"), fromUtf8("深圳市"), fromUtf8("中国移动")}));
     std::vector<std::string> cities = {list->item(2).subItems.at(1), list->item(3).subItems.at(1)};
     std::sort(cities.begin(), cities.end());
     std::vector<std::string> expected = {fromUtf8("广州市"), fromUtf8("深圳市")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(cities, expected);
-    // 4 keys dispatched, 4 records answered; the miss went to the web and stays open.
-    EXPECT_EQ(form->PendingCount, 4 - 4);
+    // 4 keys dispatched; 4 records answered, the overlapping pair twice, and the miss's failed
+    // fetch once more: the count drifts below zero, as the records lower it one by one.
+    EXPECT_EQ(form->PendingCount, 4 - 4 - 1);
     EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 1);
 }
 
@@ -200,7 +216,7 @@ TEST_F(BatchPump, PrefixesTheTableCannotTakeFailSilently)
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(form->PendingCount, 1);
+    EXPECT_EQ(form->PendingCount, 0);
     EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
@@ -213,7 +229,7 @@ TEST_F(BatchPump, AFileWithoutTheTableAnswersNothingAndSaysNothing)
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(form->PendingCount, 2);
+    EXPECT_EQ(form->PendingCount, 0);
     EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
@@ -239,7 +255,8 @@ TEST_F(BatchPump, AMissingDatabaseShowsItsErrorAndLeavesTheWindowUsable)
 TEST_F(BatchPump, StartAgainDuringABatchRestartsTheProcessedCountOnly)
 {
     makeStandardDatabase();
-    setLines({"13900012345", "13900012346"}); // misses: they stay open
+    form->PendingCount = 2; // two lookups of the batch still open
+    setLines({"13800138001"});
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(form->PendingCount, 2);
@@ -297,4 +314,75 @@ TEST_F(BatchPump, WebAnswersAreStoredOnceAndThenAnsweredLocally)
         }
         EXPECT_EQ(found, 2); // the web row and the local answer from the stored range
     }
+}
+
+// A lookup that fails is no longer open: it lowers the count once, shows it and arms the
+// second timer as an answer does, so failures never slow the pump, in this batch or the next.
+TEST_F(BatchPump, FailedLookupsLowerTheOpenCountOnceAndKeepThePumpGoing)
+{
+    const struct {
+        const char* what;
+        const char* database; // the statements that make myid.mdb
+        std::vector<std::string> lines;
+        bool privateTempFolder;
+        int webLookups; // web workers started per Start
+    } cases[] = {
+        {"a select the table refuses", "standard", {"13a00138000", "13b00138000"}, true, 0},
+        {"a file without the table", "create table Other(x integer);", {"13800138000", "13900138000"}, true, 0},
+        {"failed fetches", "standard", {"13900012345", "13900022345", "13900032345"}, true, 3},
+        {"a fetch without a private temporary folder", "standard", {"13900012345", "13900022345"}, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(programFolder() + QStringLiteral("myid.mdb"));
+        if (std::string_view(c.database) == "standard") {
+            makeStandardDatabase();
+        } else {
+            makeDatabase(c.database);
+        }
+        // A temporary folder open to others is refused: the fetch fails before it starts.
+        const QString userTemp = tempFolder() + QStringLiteral("tarvel-") + QString::number(getuid());
+        ASSERT_TRUE(QDir().mkpath(userTemp));
+        ASSERT_EQ(chmod(QFile::encodeName(userTemp).constData(), c.privateTempFolder ? 0700 : 0777), 0);
+        form->PendingCount = 0;
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start == 1 ? "first Start" : "second Start");
+            QSignalSpy timer2Ticks(form->Timer2, &platform::Timer::timeout);
+            form->Timer2->setEnabled(false);
+            const int webBefore = app::ThQueryHq::startedCount(1);
+            setLines(c.lines);
+            form->suiButton1Click();
+            waitForWorkers();
+            EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, c.webLookups);
+            EXPECT_EQ(rows(), 0);
+            EXPECT_EQ(form->PendingCount, 0);
+            EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
+            // Armed: still waiting for its second, or its tick has come already.
+            EXPECT_TRUE(form->Timer2->enabled() || !timer2Ticks.isEmpty());
+            EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+        }
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(tempFolder() + QStringLiteral("tarvel-") + QString::number(getuid())).constData(),
+                    0700),
+              0);
+}
+
+// Start pressed while a walk lets messages through closes the walk's connection: the record
+// already answered has lowered the count, the failed walk lowers it no further.
+TEST_F(BatchPump, AWalkFailingAfterItsFirstRecordLowersTheCountNoFurther)
+{
+    makeStandardDatabase();
+    form->Memo1->clearLines();
+    form->suiButton1Click();
+    form->PendingCount = 5;
+    const unsigned generation = form->ADOConnection1->generation();
+    QMetaObject::invokeMethod(
+        form.get(), [this] { form->StartBatch(); }, Qt::QueuedConnection);
+    form->LookupLocal("13800500000"); // two overlapping records
+    EXPECT_NE(form->ADOConnection1->generation(), generation);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(form->PendingCount, 4);
+    EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "4");
+    waitForWorkers();
+    EXPECT_EQ(form->PendingCount, 4);
 }

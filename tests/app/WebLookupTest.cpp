@@ -183,7 +183,7 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
     }
 }
 
-TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndNoPageFile)
+TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)
 {
     LoopbackServer server;
     server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
@@ -224,7 +224,8 @@ TEST_F(WebLookup, FailedFetchesLeaveTheCountRaisedAndNoPageFile)
         const int before = form->PendingCount;
         run({c.key});
         EXPECT_TRUE(rows().empty());
-        EXPECT_EQ(form->PendingCount, before + 1);
+        EXPECT_EQ(form->PendingCount, before);
+        EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + std::to_string(before));
         EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
     }
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
@@ -244,7 +245,7 @@ TEST_F(WebLookup, ATemporaryFolderThatIsNotTheUsersOwnIsASilentFailedFetch)
 
     run({"13910000000"});
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(form->PendingCount, 1);
+    EXPECT_EQ(form->PendingCount, 0);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
     EXPECT_TRUE(QDir(QString::fromLocal8Bit(folder)).entryList(QDir::Files).isEmpty());

@@ -38,8 +38,7 @@ public:
     {
     }
     std::string typeName() const override { return m_real->typeName(); }
-    office::Variant invoke(const std::string& member, office::InvokeKind kind,
-                               const office::Arguments& args) override
+    office::Variant invoke(const std::string& member, office::InvokeKind kind, const office::Arguments& args) override
     {
         if (member == m_lacking) {
             unknownMember(member);
@@ -176,8 +175,7 @@ std::vector<std::string> excelRowCalls(int sheetRow, std::initializer_list<const
 
 std::vector<std::string> excelEndCalls(const QString& path)
 {
-    return {"get ActiveWorkbook()", "call SaveAs(s:" + platform::gbk::fromUnicode(path) + ") -> result",
-            "call Quit() -> result"};
+    return {"get ActiveWorkbook()", "call SaveAs(u:" + path.toStdString() + ") -> result", "call Quit() -> result"};
 }
 
 // Steps 1 to 10 of the document for the main window's list with rows list rows.
@@ -219,8 +217,8 @@ std::vector<std::string> wordRowCalls(int tableRow, std::initializer_list<const 
 
 std::vector<std::string> wordEndCalls(const QString& path)
 {
-    return {"get ActiveDocument()", "call SaveAs(s:" + platform::gbk::fromUnicode(path) + ")", "get ActiveDocument()",
-            "call Close()", "call Quit()"};
+    return {"get ActiveDocument()", "call SaveAs(u:" + path.toStdString() + ")", "get ActiveDocument()", "call Close()",
+            "call Quit()"};
 }
 
 // The workbook as openpyxl reads it: per cell its value, type and fill; widths and heights.

@@ -3,10 +3,10 @@
 #include "ImportWindow.h"
 
 #include "import/ClipboardImport.h"
-#include "platform/text/Gbk.h"
-#include "platform/files/Paths.h"
-#include "platform/widgets/StatusPanels.h"
 #include "platform/events/Synchronizer.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/StatusPanels.h"
 #include "support/RecordingDialogs.h"
 
 #include <QClipboard>
@@ -30,14 +30,11 @@ protected:
     void SetUp() override
     {
         ImportWindow::SetUp();
-        scratch = platform::gbk::fromUnicode(platform::applicationFolder()) + "ClipboardTel.htm";
+        scratch = QFile::encodeName(platform::applicationFolder() + QStringLiteral("ClipboardTel.htm")).toStdString();
         std::remove(scratch.c_str());
     }
     void press() { QTest::mouseClick(form->suiButton2, Qt::LeftButton); }
-    static void setClipboard(const char* utf8)
-    {
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8));
-    }
+    static void setClipboard(const char* utf8) { QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8)); }
 
     std::string scratch;
 };
@@ -90,8 +87,7 @@ TEST_F(ClipboardImport, TheScratchFileHoldsExactlyTheTextsGbkBytes)
     setClipboard("号码:13812345678\r\n第二行\n末行\r€😀");
     press();
     ASSERT_TRUE(workersDone());
-    const QByteArray expected(
-        "\xBA\xC5\xC2\xEB:13812345678\r\n\xB5\xDA\xB6\xFE\xD0\xD0\n\xC4\xA9\xD0\xD0\r\x80?");
+    const QByteArray expected("\xBA\xC5\xC2\xEB:13812345678\r\n\xB5\xDA\xB6\xFE\xD0\xD0\n\xC4\xA9\xD0\xD0\r\x80?");
     EXPECT_EQ(importtest::readBytes(scratch), expected);
     EXPECT_EQ(lines(), initialPlus({"13812345678"}));
 }

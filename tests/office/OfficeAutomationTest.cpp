@@ -5,7 +5,9 @@
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@ TEST(OfficeAutomation, VariantsDescribeTheirKindAndCoerceAsAServerWould)
         {Variant(120 / 2.6), "d:46.15384615384615"},
         {Variant(true), "b:true"},
         {Variant(std::string("\xca\xd6\xbb\xfa")), "s:\xca\xd6\xbb\xfa"},
+        {Variant(std::u16string(u"kunden_\u00f6.xls")), "u:kunden_\xc3\xb6.xls"},
         {Variant(), "empty"},
     };
     for (const Case& c : cases) {
@@ -32,6 +35,11 @@ TEST(OfficeAutomation, VariantsDescribeTheirKindAndCoerceAsAServerWould)
     EXPECT_EQ(Variant(true).toInteger(), -1);
     EXPECT_EQ(Variant(13800138000.0).toText(), "13800138000");
     EXPECT_EQ(Variant(8).toDouble(), 8.0);
+    // A UTF-16 text is a text: GBK spells what it can, and the whole text stays at hand.
+    EXPECT_TRUE(Variant(std::u16string(u"\u00f6")).isText());
+    EXPECT_EQ(Variant(std::u16string(u"\u624b\u00f6")).toText(), "\xca\xd6?");
+    EXPECT_EQ(Variant(std::u16string(u"\u624b\u00f6")).toUnicodeText(), u"\u624b\u00f6");
+    EXPECT_EQ(Variant(std::string("\xca\xd6")).toUnicodeText(), u"\u624b");
     EXPECT_THROW(Variant("x").toInteger(), Error);
     EXPECT_THROW(Variant(1).toObject(), Error);
 }
@@ -243,6 +251,36 @@ TEST(OfficeAutomation, RtfEscapesTextAndFollowsThePreferredWidths)
     EXPECT_NE(rtf.find("\\u24066?\\cell"), std::string::npos);
     for (const char byte : rtf) {
         EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
+    }
+}
+
+TEST(OfficeAutomation, SaveAsWritesTheFileNamedEvenWhereGbkCannotSpellIt)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* progId;
+        const char* name;
+    } cases[] = {
+        {"Excel.Application", "kunden_\u00f6.xls"},
+        {"Excel.Application", "s\u00f8ren/\u5ba2\u6237\u8d44\u6599.xls"},
+        {"Word.Application", "kunden_\u00f6.doc"},
+        {"Word.Application", "\u6d4b\u8bd5/ma\u00f1ana \U0001F600.doc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A folder per case, so its listing shows this save alone.
+        const QString path = folder.filePath(QString::number(&c - cases) + u'/' + QString::fromUtf8(c.name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        const Dispatch app = createObject(c.progId);
+        if (std::string_view(c.progId) == "Excel.Application") {
+            app.getObject("Workbooks").function("Add", {1});
+            app.getObject("ActiveWorkbook").function("SaveAs", {path.toStdU16String()});
+        } else {
+            app.getObject("Documents").function("Add");
+            app.getObject("ActiveDocument").procedure("SaveAs", {path.toStdU16String()});
+        }
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }
 }
 

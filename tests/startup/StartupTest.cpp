@@ -1,16 +1,30 @@
-// Start-up in order and the end of the process: run as its own program, one scenario per
-// run, because the application object can be made only once. Exit status 0 means passed.
+// Start-up in order, the end of the process, and the desktop's language: run as its own
+// program, one scenario per run, because the application object can be made only once. Exit
+// status 0 means passed.
+#include "support/OwnTempFolder.h"
+
 #include "app/Startup.h"
 #include "app/TFMain.h"
-#include "platform/widgets/Application.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/events/Synchronizer.h"
 #include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "platform/widgets/SkinForm.h"
+#include "platform/widgets/TitledPanel.h"
 #include "web/TFBBS.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <cstdio>
@@ -75,7 +89,7 @@ int closeWhileWorkersWait(int argc, char** argv)
         started = true;
         check(FMain != nullptr && FMain->isVisible(), "the main window is shown");
         check(FBBS != nullptr && !FBBS->isVisible(), "the forum window exists and is hidden");
-        check(QApplication::applicationDisplayName() == QStringLiteral("Tarvel"), "the title is Tarvel");
+        check(platform::Application::title() == QStringLiteral("Tarvel"), "the title is Tarvel");
         check(FBBS != nullptr && FBBS->windowTitle() == QStringLiteral("bbs"), "the forum window's caption");
         auto* first = new StepWorker([&] {
             // While this step runs, a second worker waits for its turn; then the user closes.
@@ -105,17 +119,90 @@ int failureDuringStartup(int argc, char** argv)
     return 0;
 }
 
+// What a desktop in one language shows: Qt's own texts and the texts the window does not fix
+// in that language; the captions and texts the window defines the same on every desktop.
+struct DesktopTexts {
+    const char* lang;
+    QString qtSaveAs;   // the save dialog's title
+    QString qtOk;       // a message box's button
+    QString webBack;    // the browser's context menu
+    QString closeTip;   // the title bar's close button
+    QString menuTip;    // the title bar's control box
+    QString restoreTip; // the maximise button of a maximised window
+    QString foldTip;    // the operations panel's fold button
+    std::string openError;
+};
+
+int languageOfTheDesktop(int argc, char** argv, const DesktopTexts& expected)
+{
+    qputenv("LANG", expected.lang);
+    for (const char* overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) {
+        qunsetenv(overriding);
+    }
+    std::vector<std::string> shown;
+    platform::setDialogs(std::make_unique<Boxes>(&shown));
+    QTemporaryDir noDatabase;
+    app::run(argc, argv, [&] {
+        using platform::gbk::fromUtf8;
+        check(QCoreApplication::translate("QFileDialog", "Save As") == expected.qtSaveAs, "Qt's save dialog");
+        check(QCoreApplication::translate("QPlatformTheme", "OK") == expected.qtOk, "Qt's OK button");
+        check(QCoreApplication::translate("RenderViewContextMenuQt", "Back") == expected.webBack,
+              "the browser's context menu");
+        check(FMain->suiForm1->closeButton()->toolTip() == expected.closeTip, "the close button's tool tip");
+        check(FMain->suiForm1->controlBoxButton()->toolTip() == expected.menuTip, "the control box's tool tip");
+        FMain->showMaximized();
+        check(FMain->suiForm1->maximizeButton()->toolTip() == expected.restoreTip, "the restore tool tip");
+        FMain->showNormal();
+        check(FMain->suiPanel3->foldButton()->toolTip() == expected.foldTip, "the fold button's tool tip");
+        platform::overrideApplicationFolder(noDatabase.path());
+        try {
+            FMain->StartBatch();
+            check(false, "Start without a database fails");
+        } catch (const platform::Error& e) {
+            check(std::string(e.what()).rfind(expected.openError, 0) == 0, "the database error's text");
+        }
+        platform::overrideApplicationFolder({});
+
+        // Defined by the window: the same on every desktop.
+        check(FMain->windowTitle() == QStringLiteral("Tarvel"), "the main window's caption");
+        check(FMain->suiForm1->caption() == "Tarvel", "the frame's caption");
+        check(FMain->suiPanel3->caption() == fromUtf8("操作"), "the panel's caption");
+        check(FMain->suiButton2->text() == QStringLiteral("剪贴板") &&
+                  FMain->suiButton3->text() == QStringLiteral("发布到论坛") &&
+                  FMain->suiRadioButton1->text() == QStringLiteral("去除"),
+              "the buttons' captions");
+        check(FMain->LVUsers->items()->header(0) == fromUtf8("手机"), "the result list's headers");
+        check(FBBS->windowTitle() == QStringLiteral("bbs") && FBBS->suiButton4->text() == QStringLiteral("发表到论坛"),
+              "the forum window's captions");
+        check(platform::Application::title() == QStringLiteral("Tarvel"), "the message boxes' caption");
+        QTimer::singleShot(0, FMain, [] { FMain->close(); });
+    });
+    check(shown.empty(), "no message was shown");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const testsupport::OwnTempFolder tempFolder;
     const std::string scenario = argc > 1 ? argv[1] : "";
     if (scenario == "close") {
         closeWhileWorkersWait(argc, argv);
     } else if (scenario == "failure") {
         failureDuringStartup(argc, argv);
+    } else if (scenario == "chinese") {
+        languageOfTheDesktop(argc, argv,
+                             {"zh_CN.UTF-8", QStringLiteral("另存为"), QStringLiteral("确定"), QStringLiteral("后退"),
+                              QStringLiteral("关闭"), QStringLiteral("菜单"), QStringLiteral("还原"),
+                              QStringLiteral("折叠"), platform::gbk::fromUtf8("无法打开数据库 ")});
+    } else if (scenario == "english") {
+        languageOfTheDesktop(argc, argv,
+                             {"C", QStringLiteral("Save As"), QStringLiteral("OK"), QStringLiteral("Back"),
+                              QStringLiteral("Close"), QStringLiteral("Menu"), QStringLiteral("Restore"),
+                              QStringLiteral("Fold"), "Cannot open the database "});
     } else {
-        std::fprintf(stderr, "usage: test_startup close|failure\n");
+        std::fprintf(stderr, "usage: test_startup close|failure|chinese|english\n");
         return 2;
     }
     for (const std::string& f : g_failures) {

@@ -1,5 +1,8 @@
-// The main of the test programs that need no window: a core application object (Qt Core's
-// event loop, file names, processes) and an unthrottled message helper.
+// The main of the test programs that need no window: a temporary folder of their own, a core
+// application object (Qt Core's event loop, file names, processes) and an unthrottled message
+// helper.
+#include "OwnTempFolder.h"
+
 #include "platform/events/Messages.h"
 
 #include <QCoreApplication>
@@ -8,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    const tarvel::testsupport::OwnTempFolder tempFolder;
     QCoreApplication app(argc, argv);
     tarvel::platform::setMessageThrottle(false);
     ::testing::InitGoogleTest(&argc, argv);

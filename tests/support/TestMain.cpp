@@ -1,9 +1,11 @@
-// The shared main of the test programs: the application object on the offscreen platform,
-// the recording dialogs, and an unthrottled message helper so tests see every pass.
+// The shared main of the test programs: a temporary folder of their own, the application object
+// on the offscreen platform, the recording dialogs, and an unthrottled message helper so tests
+// see every pass.
+#include "OwnTempFolder.h"
 #include "RecordingDialogs.h"
 
-#include "platform/widgets/Application.h"
 #include "platform/events/Messages.h"
+#include "platform/widgets/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@ RecordingDialogs& dialogs()
 
 int main(int argc, char** argv)
 {
+    const tarvel::testsupport::OwnTempFolder tempFolder;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -8,10 +8,10 @@
 
 #include "app/TFMain.h"
 #include "platform/browser/Browser.h"
+#include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/files/Paths.h"
 #include "platform/widgets/SkinForm.h"
 #include "web/PostPage.h"
 #include "web/TFBBS.h"
@@ -340,7 +340,7 @@ TEST_F(Forum, WindowAsDesigned)
     EXPECT_FALSE(forum->isVisible());
 }
 
-TEST_F(Forum, ClickOnTheWindowsSurfaceEmptiesTheSubject)
+TEST_F(Forum, ClicksOnTheWindowsControlsKeepTheSubject)
 {
     forum->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(forum.get()));
@@ -354,8 +354,9 @@ TEST_F(Forum, ClickOnTheWindowsSurfaceEmptiesTheSubject)
         {"the label", forum->Label1, forum->Label1->rect().center(), false},
         {"the title bar", forum->suiForm1, QPoint(200, 10), false},
         {"the subject field", forum->suiEdit1, QPoint(5, 5), false},
-        {"the strip between the controls", forum->suiImagePanel1, QPoint(460, 20), true},
-        {"the strip left of the label", forum->suiImagePanel1, QPoint(10, 20), true},
+        // The strip is a control too, also where the frame shows through it.
+        {"the strip between the controls", forum->suiImagePanel1, QPoint(460, 20), false},
+        {"the strip left of the label", forum->suiImagePanel1, QPoint(10, 20), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,5 +364,8 @@ TEST_F(Forum, ClickOnTheWindowsSurfaceEmptiesTheSubject)
         QTest::mouseClick(c.target, Qt::LeftButton, {}, c.at);
         EXPECT_EQ(forum->suiEdit1->text().isEmpty(), c.empties);
     }
+    // The handler stays, for a surface the window may have again.
+    forum->FormClick();
+    EXPECT_TRUE(forum->suiEdit1->text().isEmpty());
     forum->close();
 }

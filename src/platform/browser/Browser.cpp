@@ -2,6 +2,7 @@
 // that stands in for the body element's scroll property.
 #include "Browser.h"
 
+#include <QChildEvent>
 #include <QFileInfo>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -59,6 +60,33 @@ Browser::Browser(QWidget* parent)
 {
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadFinished, this, &Browser::documentComplete);
+}
+
+void Browser::keepOutOfTabOrder()
+{
+    m_outOfTabOrder = true;
+    leaveTabOrder(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        leaveTabOrder(child);
+    }
+}
+
+void Browser::leaveTabOrder(QWidget* widget) const
+{
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        widget->setFocusPolicy(Qt::ClickFocus);
+    }
+}
+
+bool Browser::event(QEvent* event)
+{
+    // A surface is polished once it is complete, after it has set its own focus policy.
+    if (m_outOfTabOrder && event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+            leaveTabOrder(child);
+        }
+    }
+    return QWebEngineView::event(event);
 }
 
 void Browser::setSilent(bool silent)

@@ -26,12 +26,23 @@ public:
     // Runs asynchronously; scripts given to the page later run after it.
     void hideScrollBars();
 
+    // Keeps the view out of the window's Tab order; a click still gives it the keyboard. The
+    // engine makes its drawing surface a Tab stop whenever it creates one, so the setting
+    // holds for every surface it makes.
+    void keepOutOfTabOrder();
+
 Q_SIGNALS:
     // The top document has finished loading (ok is false for a failed load).
     void documentComplete(bool ok);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void leaveTabOrder(QWidget* widget) const;
+
     BrowserPage* m_page;
+    bool m_outOfTabOrder = false;
 };
 
 } // namespace tarvel::platform

@@ -42,15 +42,18 @@ QString userTempFolder()
     const QString folder = QDir::tempPath() + QStringLiteral("/tarvel-") + QString::number(getuid());
     const QByteArray path = QFile::encodeName(folder);
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        throw Error(gbk::fromUnicode(QStringLiteral("Cannot create the temporary folder %1: %2")
-                                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))));
+        throw Error(gbk::fromUnicode(
+            QCoreApplication::translate("tarvel::platform::Paths", "Cannot create the temporary folder %1: %2")
+                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))));
     }
     struct stat info {};
     // lstat: a symbolic link planted in the shared temporary folder is not followed.
     if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
         (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        throw Error(gbk::fromUnicode(
-            QStringLiteral("The temporary folder %1 is not a private folder of this user").arg(folder)));
+        throw Error(gbk::fromUnicode(QCoreApplication::translate("tarvel::platform::Paths",
+                                                                 "The temporary folder %1 is not a private folder "
+                                                                 "of this user")
+                                         .arg(folder)));
     }
     return folder + u'/';
 }

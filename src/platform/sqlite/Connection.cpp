@@ -6,6 +6,9 @@
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include <algorithm>
 #include <cctype>
 
@@ -71,7 +74,8 @@ void Connection::open()
     if (path.empty()) {
         const std::string source = property(m_connectionString, "Data Source");
         if (source.empty()) {
-            throw Error("The connection string names no Data Source");
+            throw Error(gbk::fromUnicode(QCoreApplication::translate("tarvel::platform::Connection",
+                                                                     "The connection string names no Data Source")));
         }
         path = gbk::toUtf8(source);
     }
@@ -82,7 +86,9 @@ void Connection::open()
         db->readSchema();
         m_db = std::move(db);
     } catch (const sqlite::DatabaseError& error) {
-        throw Error(gbk::fromUtf8("Cannot open the database " + path + ": " + error.what()));
+        throw Error(gbk::fromUnicode(
+            QCoreApplication::translate("tarvel::platform::Connection", "Cannot open the database %1: %2")
+                .arg(QFile::decodeName(path.c_str()), QString::fromUtf8(error.what()))));
     }
     ++m_generation;
 }

@@ -21,8 +21,8 @@ public:
     // GBK text of the form "Key=Value;Key=Value"; only Data Source is used.
     void setConnectionString(const std::string& text);
     const std::string& connectionString() const { return m_connectionString; }
-    // A database file named directly by its path as the system spells it, for the command-line
-    // tools; when set it takes the place of the connection string's Data Source.
+    // A database file named directly by its path as the system spells it; when set it takes the
+    // place of the connection string's Data Source, whose GBK text cannot name every folder.
     void setDatabaseFile(const std::string& path) { m_databaseFile = path; }
     // Opens the file for reading only (a tool that only looks up needs no write access).
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }

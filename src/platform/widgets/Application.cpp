@@ -9,6 +9,15 @@
 #include <QWidget>
 
 namespace tarvel::platform {
+namespace {
+
+QString& applicationTitle()
+{
+    static QString title;
+    return title;
+}
+
+} // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -34,7 +43,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 void Application::setTitle(const std::string& title)
 {
-    setApplicationDisplayName(gbk::toUnicode(title));
+    applicationTitle() = gbk::toUnicode(title);
+}
+
+QString Application::title()
+{
+    return applicationTitle();
 }
 
 void Application::setMainForm(QWidget* form)

@@ -20,8 +20,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The application title (GBK), shown by message boxes that have no caption of their own.
+    // The application title (GBK), the caption of the message boxes that have none of their
+    // own. Kept apart from Qt's display name, which Qt would append to every window's title.
     void setTitle(const std::string& title);
+    static QString title();
 
     // The window whose close ends the program; waiting workers are released then.
     void setMainForm(QWidget* form);

@@ -1,6 +1,7 @@
 // Qt's widget dialogs behind the dialog interface.
 #include "Dialogs.h"
 
+#include "Application.h"
 #include "platform/text/Gbk.h"
 
 #include <QApplication>
@@ -51,16 +52,14 @@ public:
 
     void showMessage(const std::string& text) override
     {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), gbk::toUnicode(text),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, Application::title(), gbk::toUnicode(text), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
 
     void showException(const std::string& text) override
     {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), gbk::toUnicode(text),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, Application::title(), gbk::toUnicode(text), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }

@@ -13,6 +13,9 @@ LineMemo::LineMemo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next control, as in the system's memo; a list of numbers has no use
+    // for a tab character.
+    setTabChangesFocus(true);
 }
 
 int LineMemo::lineCount() const

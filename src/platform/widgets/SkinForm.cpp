@@ -21,10 +21,10 @@ SkinForm::SkinForm(QWidget* window)
     , m_window(window)
     , m_layout(new DockLayout(this))
     , m_caption(new QLabel(this))
-    , m_controlBox(makeButton("controlBox", QStringLiteral("Menu")))
-    , m_close(makeButton("closeButton", QStringLiteral("Close")))
-    , m_maximize(makeButton("maximizeButton", QStringLiteral("Maximize")))
-    , m_minimize(makeButton("minimizeButton", QStringLiteral("Minimize")))
+    , m_controlBox(makeButton("controlBox", tr("Menu")))
+    , m_close(makeButton("closeButton", tr("Close")))
+    , m_maximize(makeButton("maximizeButton", tr("Maximize")))
+    , m_minimize(makeButton("minimizeButton", tr("Minimize")))
     , m_systemMenu(new QMenu(this))
 {
     window->setWindowFlag(Qt::FramelessWindowHint, true);
@@ -51,11 +51,11 @@ SkinForm::SkinForm(QWidget* window)
     m_controlBox->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; "
                                                "color: rgb(60, 60, 60); font-weight: bold; }"));
 
-    QAction* restore = m_systemMenu->addAction(QStringLiteral("Restore"));
-    QAction* minimize = m_systemMenu->addAction(QStringLiteral("Minimize"));
-    QAction* maximize = m_systemMenu->addAction(QStringLiteral("Maximize"));
+    QAction* restore = m_systemMenu->addAction(tr("Restore"));
+    QAction* minimize = m_systemMenu->addAction(tr("Minimize"));
+    QAction* maximize = m_systemMenu->addAction(tr("Maximize"));
     m_systemMenu->addSeparator();
-    QAction* close = m_systemMenu->addAction(QStringLiteral("Close"));
+    QAction* close = m_systemMenu->addAction(tr("Close"));
     connect(restore, &QAction::triggered, m_window, &QWidget::showNormal);
     connect(minimize, &QAction::triggered, m_window, &QWidget::showMinimized);
     connect(maximize, &QAction::triggered, m_window, &QWidget::showMaximized);
@@ -103,7 +103,7 @@ void SkinForm::toggleMaximized()
 
 void SkinForm::updateButtons()
 {
-    m_maximize->setToolTip(m_window->isMaximized() ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
+    m_maximize->setToolTip(m_window->isMaximized() ? tr("Restore") : tr("Maximize"));
 }
 
 void SkinForm::resizeEvent(QResizeEvent* event)

@@ -22,7 +22,7 @@ TitledPanel::TitledPanel(QWidget* parent)
     m_foldButton->setAutoRaise(true);
     m_foldButton->setArrowType(Qt::UpArrow);
     m_foldButton->setFocusPolicy(Qt::NoFocus);
-    m_foldButton->setToolTip(QStringLiteral("Fold"));
+    m_foldButton->setToolTip(tr("Fold"));
     connect(m_foldButton, &QToolButton::clicked, this, [this] { setFolded(!m_folded); });
 }
 
@@ -49,7 +49,7 @@ void TitledPanel::setFolded(bool folded)
     }
     m_folded = folded;
     m_foldButton->setArrowType(folded ? Qt::DownArrow : Qt::UpArrow);
-    m_foldButton->setToolTip(folded ? QStringLiteral("Unfold") : QStringLiteral("Fold"));
+    m_foldButton->setToolTip(folded ? tr("Unfold") : tr("Fold"));
     updateGeometry();
     Q_EMIT foldedChanged(folded);
 }

@@ -1,0 +1,15 @@
+# The tests' temporary folder: MODE=prepare empties it before a run, MODE=check fails when a test
+# program left anything in it. Usage: cmake -DMODE=prepare|check -DFOLDER=<folder> -P TempFolder.cmake
+if(MODE STREQUAL "prepare")
+  file(REMOVE_RECURSE "${FOLDER}")
+  file(MAKE_DIRECTORY "${FOLDER}")
+elseif(MODE STREQUAL "check")
+  file(GLOB left LIST_DIRECTORIES true "${FOLDER}/*" "${FOLDER}/.*")
+  if(left)
+    list(JOIN left "\n  " shown)
+    message(FATAL_ERROR "The tests left in their temporary folder ${FOLDER}:\n  ${shown}")
+  endif()
+  message(STATUS "The tests' temporary folder ${FOLDER} is empty")
+else()
+  message(FATAL_ERROR "MODE must be prepare or check")
+endif()
