@@ -1,6 +1,6 @@
 // The batch lookup's figures: one lookup in the in-memory index against one select through
-// the window's database layer, and the whole tarvel-lookup program on 1,000,000 numbers
-// against the generated table (read, look up, write), measured in the same run.
+// the window's database layer, the whole tarvel-lookup program on 1,000,000 numbers against
+// the generated table (read, look up, write), and --extract from a file and from a pipe.
 #include "core/PrefixIndex.h"
 #include "core/PrefixStatements.h"
 #include "platform/sqlite/Connection.h"
@@ -138,6 +138,45 @@ BENCHMARK_CAPTURE(BM_WholeProgramMillionNumbers, to_dev_null, std::string("/dev/
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+// 10 MB of text with 200,000 numbers among words, made once.
+const std::string& textWithNumbers()
+{
+    static const std::string path = [] {
+        const std::string file = std::string(TARVEL_BUILD_DIR) + "/bench-extract-text.txt";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::mt19937 random(11);
+        std::uniform_int_distribution<std::uint32_t> tail(0, 9999);
+        for (const std::uint32_t prefix : randomPrefixes(200000)) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%u%04u", prefix, tail(random));
+            out << "Customer No.4711, phone " << number << ", call after 18:00;\r\n";
+        }
+        return file;
+    }();
+    return path;
+}
+
+// --extract on the whole program, from a file and from a pipe, which it scans as it streams.
+void BM_WholeProgramExtract(benchmark::State& state, bool piped)
+{
+    const std::string& input = textWithNumbers();
+    const std::string command = piped ? "cat \"$1\" | \"$0\" --db \"$2\" -q --extract -o /dev/null"
+                                      : "\"$0\" --db \"$2\" -q --extract -o /dev/null \"$1\"";
+    for (auto _ : state) {
+        const int status = runProgram({"/bin/sh", "-c", command, kProgram, input, kDatabase});
+        if (status != 0) {
+            state.SkipWithError("tarvel-lookup failed (is it built, with myid.mdb?)");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 200000);
+}
+BENCHMARK_CAPTURE(BM_WholeProgramExtract, from_file, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_WholeProgramExtract, from_pipe, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

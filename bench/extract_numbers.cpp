@@ -1,12 +1,13 @@
 // The clipboard import of a large text: 10 MB of GBK text holding 200,000 numbers, from the
-// button press until the extractor has appended the last number, and the scan rule alone.
+// button press until the extractor has appended the last number, and the scan rule alone, over
+// a file and over a stream.
 #include "app/TFMain.h"
 #include "core/DigitRunScanner.h"
 #include "core/ScanListener.h"
-#include "platform/widgets/Application.h"
-#include "platform/text/Gbk.h"
-#include "platform/widgets/LineMemo.h"
 #include "platform/events/WorkerThread.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/LineMemo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -74,6 +76,30 @@ void BM_ScanRule(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ScanRule)->Unit(benchmark::kMillisecond);
+
+// The same rule over the same text handed out in 64 KiB pieces, as tarvel-lookup --extract
+// reads a pipe: no length known in advance, nothing held but the piece and the current run.
+void BM_ScanStream(benchmark::State& state)
+{
+    const std::string text = largeText();
+    for (auto _ : state) {
+        std::size_t at = 0;
+        Counter counter;
+        core::DigitRunScanner(11, 12).scanStream(
+            [&](char* buffer, std::size_t capacity) {
+                const std::size_t n = std::min({capacity, std::size_t(1) << 16, text.size() - at});
+                std::memcpy(buffer, text.data() + at, n);
+                at += n;
+                return n;
+            },
+            counter);
+        if (counter.found != kNumbers) {
+            state.SkipWithError("wrong number count");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ScanStream)->Unit(benchmark::kMillisecond);
 
 // The whole import on the real window, the message helper throttled as in the program. The
 // longest time between two event-loop passes (a zero-interval timer) shows responsiveness;

@@ -1,5 +1,6 @@
 // The CSV text rules. A field is quoted with its inner quotes doubled, so that a CSV reader
-// gets back the text as it stands in the list, less its commas.
+// gets back the text as it stands in the list, less its commas; a field a spreadsheet would
+// take for a formula gets a leading apostrophe.
 #include "CsvRules.h"
 
 #include "platform/events/Messages.h"
@@ -39,13 +40,41 @@ std::string AddQuotes(std::string_view text)
     return quoted;
 }
 
+bool startsLikeFormula(std::string_view text)
+{
+    if (text.empty()) {
+        return false;
+    }
+    switch (text.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string csvField(std::string_view text)
 {
-    return AddQuotes(RemoveText(",", text));
+    std::string kept = RemoveText(",", text);
+    // The file is opened by the shell, usually in a spreadsheet: a web answer or an imported
+    // name such as "=HYPERLINK(...)" must arrive there as text, not run as a formula.
+    if (startsLikeFormula(kept)) {
+        kept.insert(kept.begin(), '\'');
+    }
+    return AddQuotes(kept);
 }
 
 void appendCsvField(std::string& line, std::string_view text)
 {
+    if (startsLikeFormula(text)) {
+        line += csvField(text);
+        return;
+    }
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"') {
             line += csvField(text);

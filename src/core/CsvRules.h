@@ -16,11 +16,17 @@ std::string RemoveText(std::string_view pattern, std::string_view text);
 // '?'), with every double quote doubled, enclosed in double quotes.
 std::string AddQuotes(std::string_view text);
 
-// One field of a data line: the text without its commas, quoted.
+// Whether a spreadsheet would read a cell beginning so as a formula: "=", "+", "-", "@", a
+// tab or a carriage return first.
+bool startsLikeFormula(std::string_view text);
+
+// One field of a data line: the text without its commas, with a "'" put in front when it then
+// starts like a formula, quoted.
 std::string csvField(std::string_view text);
 
 // Appends csvField(text) to line; a text the rule leaves as it is (ASCII without commas or
-// quotes, as every lookup key is) is copied between its quotes without a conversion.
+// quotes, not starting like a formula, as every lookup key is) is copied between its quotes
+// without a conversion.
 void appendCsvField(std::string& line, std::string_view text);
 
 // The captions joined by commas, as they are: no quotes, nothing removed.

@@ -120,7 +120,9 @@ QString dataFolder()
     const QString userFolder = userDataFolder();
     const QString copy = userFolder + QLatin1String(kDatabaseName);
     if (!QFileInfo::exists(seed)) {
-        return QFileInfo::exists(copy) ? userFolder : programFolder;
+        // Not an installed program: a build or a copy whose table is missing, which Start
+        // reports as it always has.
+        return programFolder;
     }
     makePrivateFolder(userFolder);
     if (!QFileInfo::exists(copy)) {

@@ -63,7 +63,8 @@ void PrefixIndex::load(platform::sqlite::Database& database)
     try {
         loadRecords(database);
     } catch (const platform::sqlite::DatabaseError& error) {
-        throw platform::sqlite::DatabaseError(std::string("Cannot read the table TMobile: ") + error.what());
+        throw platform::sqlite::DatabaseError(std::string("Cannot read the table TMobile: ") + error.what(),
+                                              error.shortage());
     }
 }
 

@@ -21,7 +21,8 @@ PrefixTable::PrefixTable(platform::sqlite::Database& database)
     try {
         Statement probe(m_database, "select rowid, HB, HE, Sec, City, Type from TMobile limit 0");
     } catch (const DatabaseError& e) {
-        throw DatabaseError(std::string("the table TMobile lacks a column HB, HE, Sec, City or Type: ") + e.what());
+        throw DatabaseError(std::string("the table TMobile lacks a column HB, HE, Sec, City or Type: ") + e.what(),
+                            e.shortage());
     }
 }
 

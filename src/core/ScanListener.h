@@ -11,7 +11,7 @@ class ScanListener {
 public:
     virtual ~ScanListener() = default;
 
-    // Before the byte at pos (of size bytes) is examined.
+    // Before the byte at pos (of size bytes; -1 while a stream has not ended) is examined.
     virtual void examining(std::int64_t size, std::int64_t pos) = 0;
     // After each digit read inside a run.
     virtual void insideRun() = 0;

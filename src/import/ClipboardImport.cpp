@@ -4,7 +4,7 @@
 #include "GetTheMail.h"
 #include "LockedFile.h"
 
-#include "platform/files/Paths.h"
+#include "core/DataFolder.h"
 #include "platform/text/Gbk.h"
 
 #include <QClipboard>
@@ -15,7 +15,8 @@ namespace tarvel::import {
 
 std::string clipboardScratchFile()
 {
-    return QFile::encodeName(platform::applicationFolder() + QStringLiteral("ClipboardTel.htm")).toStdString();
+    // Beside the database the window uses: the program's folder, or the user's data folder.
+    return QFile::encodeName(core::dataFolder() + QStringLiteral("ClipboardTel.htm")).toStdString();
 }
 
 void importClipboard(platform::LineMemo& memo, platform::StatusPanels& statusBar)

@@ -17,7 +17,8 @@ std::string clipboardScratchFile();
 
 // Writes the clipboard's text (GBK) to the scratch file and starts GetTheMail on it, which
 // appends the 11-digit runs to memo and reports in statusBar. Returns without waiting.
-// Throws platform::Error when the file cannot be written; no extractor is started then.
+// Throws platform::Error when the file cannot be written, or the name holds a symbolic link
+// or anything but a regular file; no extractor is started then.
 void importClipboard(platform::LineMemo& memo, platform::StatusPanels& statusBar);
 
 } // namespace tarvel::import

@@ -1,6 +1,8 @@
 // Opening the scratch file under flock(): advisory locks, so the writer and every reader take one.
+// The name is opened as PrivateFile opens a regular file: no link followed, no wait on a FIFO.
 #include "LockedFile.h"
 
+#include "platform/files/PrivateFile.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,6 +32,12 @@ std::string reasonText(int error)
     if (error == EWOULDBLOCK) {
         return "The file is in use.";
     }
+    if (error == ELOOP) {
+        return "The name is a symbolic link.";
+    }
+    if (error == ENXIO) {
+        return "The name is not a regular file.";
+    }
     return platform::gbk::fromUnicode(QString::fromLocal8Bit(std::strerror(error)));
 }
 
@@ -47,14 +56,16 @@ LockedFile::LockedFile(std::unique_ptr<std::FILE, Closer> file, std::string path
 
 LockedFile LockedFile::createExclusive(const std::string& path)
 {
-    // Not O_TRUNC: the text of a scan still running must survive until the lock is ours.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        fail("Cannot create file", path, errno);
+    int fd = -1;
+    try {
+        // Not O_TRUNC: the text of a scan still running must survive until the lock is ours.
+        fd = platform::PrivateFile::openRegular(path, O_WRONLY | O_CREAT);
+    } catch (const std::system_error& error) {
+        fail("Cannot create file", path, error.code().value());
     }
-    struct stat info {};
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0 ||
-        (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+    // The file holds whatever was on the clipboard: only its user may read it, also when an
+    // older version left it readable to others.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fchmod(fd, 0600) != 0 || ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         fail("Cannot create file", path, error);
@@ -70,8 +81,10 @@ LockedFile LockedFile::createExclusive(const std::string& path)
 
 LockedFile LockedFile::openShared(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    int fd = -1;
+    try {
+        fd = platform::PrivateFile::openRegular(path, O_RDONLY);
+    } catch (const std::system_error&) {
         return LockedFile(nullptr, path);
     }
     if (flock(fd, LOCK_SH | LOCK_NB) != 0) {

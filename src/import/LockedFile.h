@@ -11,12 +11,14 @@ namespace tarvel::import {
 
 class LockedFile {
 public:
-    // Creates the file, or empties an existing one, once no other opener holds it (a scan, or
-    // another import). Throws platform::Error when it cannot be had; path is spelt as the
-    // system spells it (QFile::encodeName).
+    // Creates the file (mode 0600), or empties an existing regular file and makes it 0600,
+    // once no other opener holds it (a scan, or another import). A symbolic link, a FIFO or a
+    // device under the name is refused, never opened through or waited on. Throws
+    // platform::Error when it cannot be had; path is spelt as the system spells it
+    // (QFile::encodeName).
     static LockedFile createExclusive(const std::string& path);
     // Opens the file for reading, shared with other readers only; a closed object when it
-    // cannot be opened or an import holds it.
+    // cannot be opened, is not a regular file or an import holds it.
     static LockedFile openShared(const std::string& path);
 
     bool isOpen() const { return m_file != nullptr; }

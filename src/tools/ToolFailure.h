@@ -5,6 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+namespace tarvel::platform::sqlite {
+class DatabaseError;
+}
+
 namespace tarvel::tools {
 
 // A fault the tool's own code found (a malformed data file, an unreadable input); the command
@@ -34,5 +38,9 @@ private:
 
 // "name: reason" with the reason of errno.
 std::string systemReason(const std::string& name, int error);
+
+// The status a failure of the database ends with: a full disk is an I/O failure and no memory
+// is memory's, whatever statement met them; anything else is the database's.
+int databaseExitStatus(const platform::sqlite::DatabaseError& error);
 
 } // namespace tarvel::tools

@@ -11,10 +11,32 @@ namespace {
 
 const std::string kRowStart = "<tr bgcolor='#ffffff'>";
 
+// A cell's text is data, never markup: a web answer holding "<script>" must reach the forum
+// as those characters. No GBK byte is one of the five, so the bytes are walked as they are.
 void appendCell(std::string& out, const std::string& text)
 {
     out += "<td>";
-    out += text;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
     out += "</td>";
 }
 

@@ -13,7 +13,8 @@ namespace tarvel::web {
 
 // The table's opening tag followed by the header row.
 std::string tableHead();
-// One row of the list: its number, province, city and type, each in a cell, unescaped.
+// One row of the list: its number, province, city and type, each in a cell, with & < > " '
+// written as character references.
 std::string tableRow(const platform::ListItem& item);
 // The table's closing tag.
 std::string tableTail();

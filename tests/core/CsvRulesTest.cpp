@@ -1,8 +1,8 @@
 // The CSV text rules without a window: comma removal, quoting, the header and data lines.
 #include "core/CsvRules.h"
 
-#include "platform/text/Gbk.h"
 #include "platform/rows/ListItem.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -85,18 +85,48 @@ TEST(CsvRules, HeaderLineJoinsTheCaptionsAsTheyAre)
 TEST(CsvRules, AppendedFieldIsTheFieldRuleAppliedInPlace)
 {
     // The copy without conversion must give exactly the rule's bytes, whatever the text holds.
-    const std::string texts[] = {"",
-                                 "13800138000",
-                                 "1380013800a",
-                                 "13,8",
-                                 "\"1\"",
-                                 fromUtf8("广东省"),
-                                 std::string("\x81", 1),
-                                 "a\tb"};
+    const std::string texts[] = {"",      "13800138000",      "1380013800a",          "13,8",
+                                 "\"1\"", fromUtf8("广东省"), std::string("\x81", 1), "a\tb"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::string line = "x,";
         core::appendCsvField(line, text);
         EXPECT_EQ(line, "x," + core::csvField(text));
     }
+}
+
+TEST(CsvRules, AFieldThatStartsLikeAFormulaKeepsItsTextBehindAnApostrophe)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"=1", "\"'=1\""},
+        {",=1", "\"'=1\""}, // the commas go first
+        {"+86", "\"'+86\""},
+        {"-1", "\"'-1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"\rx", "\"'\rx\""},
+        {"=cmd|' /C calc'!A0", "\"'=cmd|' /C calc'!A0\""},
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\"\"\"y\"\")\""},
+        {fromUtf8("=北京"), "\"'" + fromUtf8("=北京") + "\""},
+        // Ordinary texts are left as they were.
+        {"", "\"\""},
+        {" ", "\" \""},
+        {" =1", "\" =1\""},
+        {"a=1", "\"a=1\""},
+        {"1-2", "\"1-2\""},
+        {"'=1", "\"'=1\""},
+        {fromUtf8("中国移动"), "\"" + fromUtf8("中国移动") + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(core::csvField(c.text), c.expected);
+        std::string line = "x,";
+        core::appendCsvField(line, c.text);
+        EXPECT_EQ(line, "x," + c.expected);
+    }
+    // The header line is the captions as they are.
+    EXPECT_EQ(core::csvHeaderLine({"=1", "-2"}), "=1,-2");
 }

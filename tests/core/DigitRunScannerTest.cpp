@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -136,4 +137,84 @@ TEST(DigitRunScanner, AnEmptyFileIsNotExamined)
     const Recorder r = scanFile(fixture("empty.txt"));
     EXPECT_TRUE(r.examined.empty());
     EXPECT_EQ(r.runDigits, 0);
+}
+
+namespace {
+
+// The stream walk over text handed out in pieces of at most piece bytes.
+Recorder scanStream(const std::string& text, std::size_t piece, std::int32_t minDigits = 11,
+                    std::int32_t maxDigits = 12)
+{
+    Recorder recorder;
+    std::size_t at = 0;
+    core::DigitRunScanner(minDigits, maxDigits)
+        .scanStream(
+            [&](char* buffer, std::size_t capacity) {
+                const std::size_t n = std::min({piece, capacity, text.size() - at});
+                std::copy_n(text.data() + at, n, buffer);
+                at += n;
+                return n;
+            },
+            recorder);
+    return recorder;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; file != nullptr && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(DigitRunScanner, AStreamIsScannedAsTheWholeFileWhereverItsPiecesEnd)
+{
+    const std::string files[] = {"leading_zero.txt",
+                                 "country_code.txt",
+                                 "double_zero_prefix.txt",
+                                 "grouped.txt",
+                                 "starts_with_two.txt",
+                                 "between_letters_and_chinese.txt",
+                                 "at_end_of_file.txt",
+                                 "three_times.txt",
+                                 "fullwidth.txt",
+                                 "lengths.txt",
+                                 "empty.txt"};
+    // Pieces of one byte put a piece end inside every run and right behind every run; the
+    // scanner's own blocks cut a long text.
+    const std::size_t pieces[] = {1, 2, 3, 7, 11, 12, std::size_t(1) << 20};
+    const std::pair<std::int32_t, std::int32_t> bounds[] = {{11, 12}, {10, 13}, {1, 2}};
+    for (const std::string& name : files) {
+        const Recorder whole = scanFile(fixture(name.c_str()));
+        const std::string text = fileText(fixture(name.c_str()));
+        for (const std::size_t piece : pieces) {
+            for (const auto& [min, max] : bounds) {
+                SCOPED_TRACE(testing::Message() << name << " in pieces of " << piece << ", " << min << ".." << max);
+                const Recorder file = scanFile(fixture(name.c_str()), min, max);
+                const Recorder stream = scanStream(text, piece, min, max);
+                EXPECT_EQ(stream.found, file.found);
+                EXPECT_EQ(stream.examined, file.examined);
+                EXPECT_EQ(stream.runDigits, file.runDigits);
+                EXPECT_EQ(stream.sizes, std::vector<std::int64_t>(file.examined.size(), -1));
+            }
+        }
+        EXPECT_EQ(scanStream(text, 5).found, whole.found);
+    }
+
+    // Runs across the scanner's own 64 KiB blocks, and a run of a million digits, which is
+    // never accepted and never held whole.
+    std::string large(200000, 'x');
+    for (std::size_t at = 65530; at < large.size(); at += 65536) {
+        large.replace(at, 11, "13812345678");
+    }
+    large += std::string(1000000, '7');
+    large += " 15912345678";
+    const Numbers expected = {"13812345678", "13812345678", "13812345678", "15912345678"};
+    EXPECT_EQ(scanStream(large, std::size_t(1) << 20).found, expected);
+    EXPECT_EQ(scanStream(large, 4093).found, expected);
 }

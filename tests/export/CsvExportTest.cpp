@@ -100,11 +100,10 @@ TEST_F(CsvExport, WritesRowsInTheListsOrderAfterAHeaderClick)
     list().sort();
     const QString path = pathOf(QStringLiteral("order.csv"));
     exportWith(form->suiButton14, path);
-    EXPECT_EQ(readBytes(path),
-              QByteArray::fromStdString(fromUtf8("手机,省,市,类型\r\n"
-                                                 "\"13900000003\",\"安徽\",\"合肥\",\"电信\"\r\n"
-                                                 "\"13900000001\",\"江苏\",\"南京\",\"移动\"\r\n"
-                                                 "\"13900000002\",\"浙江\",\"杭州\",\"联通\"\r\n")));
+    EXPECT_EQ(readBytes(path), QByteArray::fromStdString(fromUtf8("手机,省,市,类型\r\n"
+                                                                  "\"13900000003\",\"安徽\",\"合肥\",\"电信\"\r\n"
+                                                                  "\"13900000001\",\"江苏\",\"南京\",\"移动\"\r\n"
+                                                                  "\"13900000002\",\"浙江\",\"杭州\",\"联通\"\r\n")));
 }
 
 TEST_F(CsvExport, ReplacesAnExistingFileWhole)
@@ -178,18 +177,41 @@ TEST_F(CsvExport, ClearingTheListDuringTheExportEndsItCleanly)
     }
     dialogs->afterSaveAnswer = [this] {
         QMetaObject::invokeMethod(
-            form.get(), [this] { QTest::mouseClick(form->suiButton15, Qt::LeftButton); },
-            Qt::QueuedConnection);
+            form.get(), [this] { QTest::mouseClick(form->suiButton15, Qt::LeftButton); }, Qt::QueuedConnection);
     };
     const QString path = pathOf(QStringLiteral("cleared.csv"));
     exportWith(form->suiButton14, path);
 
     EXPECT_EQ(list().count(), 0);
     EXPECT_EQ(form->Memo1->lineCount(), 0);
-    EXPECT_EQ(readBytes(path),
-              QByteArray::fromStdString(fromUtf8("手机,省,市,类型\r\n"
-                                                 "\"13000000000\",\"广东\",\"深圳\",\"移动\"\r\n")));
+    EXPECT_EQ(readBytes(path), QByteArray::fromStdString(fromUtf8("手机,省,市,类型\r\n"
+                                                                  "\"13000000000\",\"广东\",\"深圳\",\"移动\"\r\n")));
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     expectFinishingBox(dialogs->boxes[0]);
     EXPECT_EQ(dialogs->opened, std::vector<QString>{path});
+}
+
+TEST_F(CsvExport, AFormulaOrAScriptInAnAnswerArrivesInTheSpreadsheetAsText)
+{
+    // The shell opens the file in a spreadsheet: a cell that starts like a formula is kept
+    // as text by a leading apostrophe; markup is no formula and stays as it is.
+    addRow("13800138000", "=HYPERLINK(\"http://evil.test/\",\"click\")", ",=1", "<script>alert(1)</script>");
+    addRow("13900000000", "@SUM(1+1)", "-2+3", "=cmd|' /C calc'!A0");
+    addRow("15000000000", "+86", "\tx", "\rx");
+    const QString path = pathOf(QStringLiteral("hostile.csv"));
+    exportWith(form->suiButton14, path);
+
+    EXPECT_EQ(readBytes(path), QByteArray::fromStdString(
+                                   fromUtf8("手机,省,市,类型\r\n"
+                                            "\"13800138000\",\"'=HYPERLINK(\"\"http://evil.test/\"\"\"\"click\"\")\","
+                                            "\"'=1\",\"<script>alert(1)</script>\"\r\n"
+                                            "\"13900000000\",\"'@SUM(1+1)\",\"'-2+3\",\"'=cmd|' /C calc'!A0\"\r\n"
+                                            "\"15000000000\",\"'+86\",\"'\tx\",\"'\rx\"\r\n")));
+    const std::vector<std::vector<std::string>> expected = {
+        {"手机", "省", "市", "类型"},
+        {"13800138000", "'=HYPERLINK(\"http://evil.test/\"\"click\")", "'=1", "<script>alert(1)</script>"},
+        {"13900000000", "'@SUM(1+1)", "'-2+3", "'=cmd|' /C calc'!A0"},
+        {"15000000000", "'+86", "'\tx", "'\rx"},
+    };
+    EXPECT_EQ(readWithPythonCsv(path), expected);
 }

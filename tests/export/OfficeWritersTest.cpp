@@ -639,3 +639,43 @@ TEST_F(OfficeWriters, AListWithoutColumnsGivesOneColumnOf100Pixels)
     ASSERT_EQ(doc.rows.size(), 2u);
     EXPECT_EQ(doc.rows[1][0].text, QStringLiteral("13800138000"));
 }
+
+TEST_F(OfficeWriters, AFormulaAndAScriptArriveInTheWorkbookAndTheDocumentAsText)
+{
+    // Texts a hostile search page could answer; the writers' cells keep them as they are,
+    // without the apostrophe the CSV file puts in front.
+    const char* const texts[] = {"=HYPERLINK(\"http://evil.test/\",\"click\")",
+                                 "=cmd|' /C calc'!A0",
+                                 "<script>alert(1)</script>",
+                                 "@SUM(1+1)",
+                                 "-2+3",
+                                 "{\\rtf1 \\par}"};
+    addRow("13800138000", texts[0], texts[1], texts[2]);
+    addRow("13900000000", texts[3], texts[4], texts[5]);
+    const std::pair<const char*, const char*> expectedCells[] = {
+        {"B2", texts[0]}, {"C2", texts[1]}, {"D2", texts[2]}, {"B3", texts[3]}, {"C3", texts[4]}, {"D3", texts[5]},
+    };
+
+    const QString book = pathOf(QStringLiteral("hostile.xls"));
+    exportWith(form->suiButton8, book);
+    const QJsonObject cells = readWorkbook(book)[QLatin1String("cells")].toObject();
+    for (const auto& [name, text] : expectedCells) {
+        SCOPED_TRACE(name);
+        const QJsonObject cell = cells[QLatin1String(name)].toObject();
+        EXPECT_EQ(cell[QLatin1String("value")].toString(), QString::fromUtf8(text));
+        EXPECT_EQ(cell[QLatin1String("type")].toString(), QStringLiteral("s"));
+    }
+
+    const QString document = pathOf(QStringLiteral("hostile.doc"));
+    exportWith(form->suiButton9, document);
+    const RtfDocument doc = parseRtf(readBytes(document));
+    ASSERT_EQ(doc.rows.size(), 3u);
+    for (const auto& [name, text] : expectedCells) {
+        SCOPED_TRACE(name);
+        const size_t row = static_cast<size_t>(name[1] - '1');
+        const size_t column = static_cast<size_t>(name[0] - 'A');
+        ASSERT_EQ(doc.rows[row].size(), 4u);
+        EXPECT_EQ(doc.rows[row][column].text, QString::fromUtf8(text));
+    }
+    EXPECT_EQ(dialogs->opened, (std::vector<QString>{book, document}));
+}

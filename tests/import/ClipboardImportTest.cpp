@@ -12,12 +12,21 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarvel;
@@ -38,6 +47,90 @@ protected:
 
     std::string scratch;
 };
+
+// Files this process writes may not grow past limit bytes while it lives; a write past it
+// fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
+// Keeps a test that opens a FIFO without O_NONBLOCK from hanging for good: unless released
+// first, it opens both ends of the FIFO after a while, so a blocked open returns and the
+// test goes on to fail on what it finds.
+class FifoRescue {
+public:
+    explicit FifoRescue(std::string path)
+        : m_path(std::move(path))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~FifoRescue()
+    {
+        release();
+        for (const int fd : m_fds) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    FifoRescue(const FifoRescue&) = delete;
+    FifoRescue& operator=(const FifoRescue&) = delete;
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; })) {
+            return;
+        }
+        m_fds[0] = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+        m_fds[1] = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+    }
+
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    int m_fds[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+mode_t permissions(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 } // namespace
 
@@ -147,10 +240,12 @@ TEST_F(ClipboardImport, ASecondImportDuringAScanFailsAndTheScanGoesOn)
 
 TEST_F(ClipboardImport, AFailedWriteIsShownAndStartsNoExtractor)
 {
-    // The scratch file name leads to a device that takes no bytes.
-    ASSERT_EQ(symlink("/dev/full", scratch.c_str()), 0);
+    // The file may hold 4 bytes, the text has 11: the write fails as on a full disk.
     setClipboard("13812345678");
-    press();
+    {
+        FileSizeLimit limit(4);
+        press();
+    }
     EXPECT_TRUE(workersDone());
     std::remove(scratch.c_str());
     ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
@@ -158,4 +253,101 @@ TEST_F(ClipboardImport, AFailedWriteIsShownAndStartsNoExtractor)
     EXPECT_EQ(testsupport::dialogs().boxes[0].text.rfind("Cannot write file \"" + scratch + "\". ", 0), 0u);
     EXPECT_EQ(lines(), initialLines);
     EXPECT_EQ(form->StatusBar1->panelText(1), "");
+}
+
+TEST_F(ClipboardImport, TheScratchFileIsMadeForItsUserAlone)
+{
+    // A new file, and one an older import left readable to others.
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing file" : "new file");
+        std::remove(scratch.c_str());
+        if (existing) {
+            importtest::writeBytes(scratch, "an older text 13800000000");
+            ASSERT_EQ(::chmod(scratch.c_str(), 0644), 0);
+        }
+        setClipboard("13812345678");
+        press();
+        ASSERT_TRUE(workersDone());
+        EXPECT_EQ(permissions(scratch), 0600u);
+        EXPECT_EQ(importtest::readBytes(scratch), QByteArray("13812345678"));
+    }
+    EXPECT_EQ(lines(), initialPlus({"13812345678", "13812345678"}));
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
+
+TEST_F(ClipboardImport, ALinkOrAFifoUnderTheScratchNameIsRefusedAndTheWindowGoesOn)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const std::string target = QFile::encodeName(elsewhere.filePath(QStringLiteral("target.txt"))).toStdString();
+    const std::string missing = QFile::encodeName(elsewhere.filePath(QStringLiteral("missing.txt"))).toStdString();
+    const std::string linkRefused = "Cannot create file \"" + scratch + "\". The name is a symbolic link.";
+    const std::string fifoRefused = "Cannot create file \"" + scratch + "\". The name is not a regular file.";
+    enum class Kind { LinkToFile, DanglingLink, Fifo, FifoWithReader };
+    const struct {
+        const char* name;
+        Kind kind;
+        std::string message;
+    } cases[] = {
+        {"a link to a file of the user's", Kind::LinkToFile, linkRefused},
+        {"a link to a name that does not exist", Kind::DanglingLink, linkRefused},
+        {"a FIFO nobody reads", Kind::Fifo, fifoRefused},
+        {"a FIFO somebody reads", Kind::FifoWithReader, fifoRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(scratch.c_str());
+        std::remove(missing.c_str());
+        importtest::writeBytes(target, "the target's own text");
+        testsupport::dialogs().boxes.clear();
+        const std::vector<std::string> before = lines();
+        int reader = -1;
+        switch (c.kind) {
+        case Kind::LinkToFile:
+            ASSERT_EQ(::symlink(target.c_str(), scratch.c_str()), 0);
+            break;
+        case Kind::DanglingLink:
+            ASSERT_EQ(::symlink(missing.c_str(), scratch.c_str()), 0);
+            break;
+        case Kind::Fifo:
+        case Kind::FifoWithReader:
+            ASSERT_EQ(::mkfifo(scratch.c_str(), 0600), 0);
+            if (c.kind == Kind::FifoWithReader) {
+                reader = ::open(scratch.c_str(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(reader, 0);
+            }
+            break;
+        }
+
+        setClipboard("13812345678");
+        {
+            FifoRescue rescue(scratch);
+            press();
+            EXPECT_TRUE(workersDone());
+            rescue.release();
+        }
+
+        ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
+        EXPECT_EQ(testsupport::dialogs().boxes[0].kind, testsupport::RecordedBox::Kind::Exception);
+        EXPECT_EQ(testsupport::dialogs().boxes[0].text, c.message);
+        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(importtest::readBytes(target), QByteArray("the target's own text"));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "the text went into the FIFO";
+            ::close(reader);
+        }
+
+        // Once the name is free again the window imports as before.
+        std::remove(scratch.c_str());
+        press();
+        ASSERT_TRUE(workersDone());
+        EXPECT_EQ(lines(), [&] {
+            std::vector<std::string> after = before;
+            after.push_back("13812345678");
+            return after;
+        }());
+        EXPECT_EQ(permissions(scratch), 0600u);
+    }
 }

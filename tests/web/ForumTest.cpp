@@ -124,12 +124,12 @@ TEST_F(Forum, CommandRendersTheListInItsOrder)
     };
     const Case cases[] = {
         {"empty list", {}, -1, kHead + kTail, false},
-        {"one row, markup in its texts",
-         {{"13800138000", "\xb1\xb1\xbe\xa9", "A<B&C", "</td>&amp;"}},
+        {"one row, markup in its texts written as character references",
+         {{"13800138000", "\xb1\xb1\xbe\xa9", "A<B&C", "</td>&amp;\"'"}},
          -1,
          kHead +
-             "<tr bgcolor='#ffffff'><td>13800138000</td><td>\xb1\xb1\xbe\xa9</td><td>A<B&C</td>"
-             "<td></td>&amp;</td></tr>" +
+             "<tr bgcolor='#ffffff'><td>13800138000</td><td>\xb1\xb1\xbe\xa9</td><td>A&lt;B&amp;C</td>"
+             "<td>&lt;/td&gt;&amp;amp;&quot;&#39;</td></tr>" +
              kTail,
          true},
         {"sorted by type",
@@ -205,6 +205,31 @@ TEST_F(Forum, PostReachesTheForumAsTyped)
                                                         server.base() + "/7788/postq.asp")));
     }
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(Forum, AScriptOrAFormulaInAnAnswerIsPostedAsTheTablesText)
+{
+    addRow({"13800138000", "<script>alert(1)</script>", "=cmd|' /C calc'!A0", "<img src=x onerror=\"alert(1)\">"});
+    ASSERT_TRUE(pressForumCommand([&] {
+        post(QStringLiteral("s"));
+        ASSERT_TRUE(server.waitForPosts(1));
+    }));
+    const std::string table =
+        kHead +
+        "<tr bgcolor='#ffffff'><td>13800138000</td><td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"
+        "<td>=cmd|&#39; /C calc&#39;!A0</td><td>&lt;img src=x onerror=&quot;alert(1)&quot;&gt;</td>"
+        "</tr>" +
+        kTail;
+    EXPECT_EQ(form->PostHtml, table);
+    ASSERT_EQ(server.posts().size(), 1u);
+    EXPECT_EQ(webtest::decodeForm(server.posts()[0].body)["Body"], table + "\r\n");
+    // The page's textarea escapes the table once more, so the browser hands the forum the
+    // table itself.
+    const std::string page = readAll(pagePath());
+    EXPECT_NE(page.find("&lt;td&gt;&amp;lt;script&amp;gt;alert(1)&amp;lt;/script&amp;gt;&lt;/td&gt;"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 
 TEST_F(Forum, ClosingKeepsSubjectAndPage)

@@ -57,3 +57,26 @@ TEST(HtmlTable, FollowsTheListAsItChangesDuringRendering)
         EXPECT_EQ(html, web::tableHead() + c.rows + web::tableTail());
     }
 }
+
+TEST(HtmlTable, ACellsTextIsWrittenAsTextWhateverItHolds)
+{
+    const struct {
+        std::string text;
+        std::string cell;
+    } cases[] = {
+        {"", ""},
+        {"p", "p"},
+        {"\xb1\xb1\xbe\xa9", "\xb1\xb1\xbe\xa9"}, // GBK bytes are never one of the five
+        {"a&b", "a&amp;b"},
+        {"<script>x</script>", "&lt;script&gt;x&lt;/script&gt;"},
+        {"\"'", "&quot;&#39;"},
+        {"&amp;", "&amp;amp;"},
+        {"=1+2", "=1+2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const platform::ListItem item{c.text, {c.text, c.text, c.text}};
+        const std::string cell = "<td>" + c.cell + "</td>";
+        EXPECT_EQ(web::tableRow(item), "<tr bgcolor='#ffffff'>" + cell + cell + cell + cell + "</tr>");
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -30,6 +31,33 @@ PrivateFile::PrivateFile(const std::string& path, Existing existing)
     if (m_fd < 0) {
         failWith(errno);
     }
+}
+
+int PrivateFile::openRegular(const std::string& path, int flags)
+{
+    // O_NONBLOCK makes a FIFO without a reader fail at once (ENXIO) instead of hanging the
+    // caller; one with a reader, or a device, is caught by the check that follows.
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failWith(errno);
+    }
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = ENXIO;
+    } else {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        ::close(fd);
+        failWith(error);
+    }
+    return fd;
 }
 
 PrivateFile::~PrivateFile()

@@ -20,6 +20,12 @@ public:
     // Opens path (the system's own spelling) for writing, mode 0600. Throws
     // std::system_error with the reason when it cannot be opened.
     PrivateFile(const std::string& path, Existing existing);
+
+    // open(2) of path with flags (a new file gets mode 0600) that neither follows a symbolic
+    // link (ELOOP) nor waits for a FIFO's other end or a device: what the name holds must be
+    // a regular file, anything else is refused with ENXIO. The descriptor is left blocking.
+    // Throws std::system_error.
+    static int openRegular(const std::string& path, int flags);
     ~PrivateFile();
     PrivateFile(const PrivateFile&) = delete;
     PrivateFile& operator=(const PrivateFile&) = delete;

@@ -7,6 +7,18 @@
 
 namespace tarvel::platform::sqlite {
 
+DatabaseError::Shortage DatabaseError::shortageOf(int resultCode)
+{
+    switch (resultCode & 0xFF) {
+    case SQLITE_NOMEM:
+        return Shortage::Memory;
+    case SQLITE_FULL:
+        return Shortage::Disk;
+    default:
+        return Shortage::None;
+    }
+}
+
 Database::Database(const std::string& path, Access access, int busyTimeoutMs)
 {
     const int flags =
@@ -16,7 +28,7 @@ Database::Database(const std::string& path, Access access, int busyTimeoutMs)
         const std::string reason = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw DatabaseError(reason);
+        throw DatabaseError(reason, DatabaseError::shortageOf(rc));
     }
     setBusyTimeout(busyTimeoutMs);
 }
@@ -34,10 +46,11 @@ void Database::readSchema()
 void Database::execute(const char* sql)
 {
     char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
         const std::string reason = message != nullptr ? message : sqlite3_errmsg(m_db);
         sqlite3_free(message);
-        throw DatabaseError(reason);
+        throw DatabaseError(reason, DatabaseError::shortageOf(rc));
     }
 }
 

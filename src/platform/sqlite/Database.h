@@ -14,10 +14,22 @@ namespace tarvel::platform::sqlite {
 // connection turns it into the project's GBK error; the tools print it as it is.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const std::string& reason)
+    // What ran out, when the failure is that something did: the tools end with a status of
+    // their own for a full disk and for memory, apart from a bad file.
+    enum class Shortage { None, Memory, Disk };
+
+    explicit DatabaseError(const std::string& reason, Shortage shortage = Shortage::None)
         : std::runtime_error(reason)
+        , m_shortage(shortage)
     {
     }
+    Shortage shortage() const { return m_shortage; }
+
+    // The shortage behind an SQLite result code (primary or extended).
+    static Shortage shortageOf(int resultCode);
+
+private:
+    Shortage m_shortage;
 };
 
 class Database {

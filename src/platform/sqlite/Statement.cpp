@@ -9,12 +9,19 @@ namespace tarvel::platform::sqlite {
 
 Statement::Statement(Database& database, std::string_view sql)
 {
-    if (sqlite3_prepare_v2(database.m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(database.m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(database.m_db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DatabaseError(reason);
+        throw DatabaseError(reason, DatabaseError::shortageOf(rc));
     }
+}
+
+void Statement::fail() const
+{
+    sqlite3* db = sqlite3_db_handle(m_stmt);
+    throw DatabaseError(sqlite3_errmsg(db), DatabaseError::shortageOf(sqlite3_extended_errcode(db)));
 }
 
 Statement::~Statement()
@@ -25,14 +32,14 @@ Statement::~Statement()
 void Statement::bind(int index, std::int64_t value)
 {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK) {
-        throw DatabaseError(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        fail();
     }
 }
 
 void Statement::bind(int index, std::string_view text)
 {
     if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-        throw DatabaseError(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        fail();
     }
 }
 
@@ -41,7 +48,7 @@ void Statement::bind(int index, const std::optional<std::string>& text)
     if (text) {
         bind(index, std::string_view(*text));
     } else if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK) {
-        throw DatabaseError(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        fail();
     }
 }
 
@@ -54,7 +61,7 @@ bool Statement::step()
     if (rc == SQLITE_DONE) {
         return false;
     }
-    throw DatabaseError(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+    fail();
 }
 
 void Statement::reset()

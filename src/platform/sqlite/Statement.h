@@ -46,6 +46,9 @@ public:
     std::string_view textView(int column) const;
 
 private:
+    // Throws DatabaseError with the connection's last reason.
+    [[noreturn]] void fail() const;
+
     sqlite3_stmt* m_stmt = nullptr;
 };
 

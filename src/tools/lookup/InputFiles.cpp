@@ -1,4 +1,5 @@
-// Reading with read(2) in 1 MiB blocks; a line that spans two blocks is carried over.
+// Reading with read(2) in 1 MiB blocks; a line that spans two blocks is carried over, up to the
+// longest line handed on.
 #include "InputFiles.h"
 
 #include "tools/ToolFailure.h"
@@ -15,10 +16,6 @@ namespace tarvel::tools::lookup {
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Reads up to size bytes; 0 at the end. Throws on a read error.
 std::size_t readSome(int fd, char* into, std::size_t size, const std::string& name)
@@ -83,11 +80,14 @@ void InputFiles::forEachLine(const std::function<void(std::string_view)>& onLine
 {
     std::unique_ptr<char[]> block(new char[kBlock]);
     std::string carried;
+    carried.reserve(kMaxLineBytes);
     std::uint64_t total = 0;
     for (const Input& input : m_inputs) {
         carried.clear();
         // A CR at the end of one block may be the first half of a CR LF in the next.
         bool afterCr = false;
+        // Inside a line already too long: its bytes are dropped until its end.
+        bool skipping = false;
         for (;;) {
             const std::size_t got = readSome(input.fd, block.get(), kBlock, input.name);
             if (got == 0) {
@@ -105,13 +105,17 @@ void InputFiles::forEachLine(const std::function<void(std::string_view)>& onLine
                 if (*p != '\n' && *p != '\r') {
                     continue;
                 }
-                if (carried.empty()) {
+                const std::size_t length = carried.size() + static_cast<std::size_t>(p - start);
+                if (skipping || length > kMaxLineBytes) {
+                    ++m_longLines;
+                    skipping = false;
+                } else if (carried.empty()) {
                     onLine(std::string_view(start, static_cast<std::size_t>(p - start)));
                 } else {
                     carried.append(start, p);
                     onLine(carried);
-                    carried.clear();
                 }
+                carried.clear();
                 if (*p == '\r') {
                     if (p + 1 < end && p[1] == '\n') {
                         ++p;
@@ -121,50 +125,36 @@ void InputFiles::forEachLine(const std::function<void(std::string_view)>& onLine
                 }
                 start = p + 1;
             }
-            carried.append(start, end);
+            if (!skipping) {
+                if (carried.size() + static_cast<std::size_t>(end - start) > kMaxLineBytes) {
+                    skipping = true;
+                    carried.clear();
+                } else {
+                    carried.append(start, end);
+                }
+            }
             onProgress(total);
         }
-        if (!carried.empty()) {
+        if (skipping) {
+            ++m_longLines;
+        } else if (!carried.empty()) {
             onLine(carried);
         }
     }
 }
 
-void InputFiles::forEachFile(const std::function<void(std::FILE*, std::int64_t, std::uint64_t)>& scan)
+void InputFiles::forEachStream(const std::function<void(const Reader&, std::uint64_t before)>& scan)
 {
     std::uint64_t before = 0;
-    for (Input& input : m_inputs) {
-        std::unique_ptr<std::FILE, FileCloser> file;
-        std::uint64_t size = 0;
-        if (input.regular) {
-            const int fd = ::dup(input.fd);
-            file.reset(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
-            if (!file) {
-                throw ToolFailure(tools::kExitIo, systemReason(input.name, errno));
-            }
-            size = input.size;
-        } else {
-            // A pipe's length is known only at its end: take it whole into a temporary file.
-            file.reset(std::tmpfile());
-            if (!file) {
-                throw ToolFailure(tools::kExitIo, systemReason("temporary file", errno));
-            }
-            std::unique_ptr<char[]> block(new char[kBlock]);
-            for (std::size_t got; (got = readSome(input.fd, block.get(), kBlock, input.name)) > 0;) {
-                if (std::fwrite(block.get(), 1, got, file.get()) != got) {
-                    throw ToolFailure(tools::kExitIo, systemReason("temporary file", errno));
-                }
-                size += got;
-            }
-            if (std::fflush(file.get()) != 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-                throw ToolFailure(tools::kExitIo, systemReason("temporary file", errno));
-            }
-        }
-        scan(file.get(), static_cast<std::int64_t>(size), before);
-        if (std::ferror(file.get())) {
-            throw ToolFailure(tools::kExitIo, systemReason(input.name, EIO));
-        }
-        before += size;
+    for (const Input& input : m_inputs) {
+        std::uint64_t read = 0;
+        const Reader reader = [&](char* buffer, std::size_t capacity) {
+            const std::size_t got = readSome(input.fd, buffer, capacity, input.name);
+            read += got;
+            return got;
+        };
+        scan(reader, before);
+        before += read;
     }
 }
 

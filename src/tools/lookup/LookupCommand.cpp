@@ -145,8 +145,9 @@ std::optional<Call> readCall(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        std::fputs("\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error, 6 a web lookup\n"
-                   "failed (the output is complete, its numbers written as not found).\n",
+        std::fputs("\nExit status: 0 done; 2 wrong call; 3 database error; 4 input or output error (a full disk\n"
+                   "included); 6 one or more web fetches failed (--web), the output is complete; 7 out of memory.\n"
+                   "Lines longer than 4 KiB are skipped and counted in the summary.\n",
                    stdout);
         return std::nullopt;
     }
@@ -205,14 +206,14 @@ void openDatabase(platform::Connection& connection, const Call& call)
     try {
         hasTable = connection.database().hasTable("TMobile");
     } catch (const platform::sqlite::DatabaseError& error) {
-        throw ToolFailure(tools::kExitDatabase, call.database + ": " + error.what());
+        throw ToolFailure(databaseExitStatus(error), call.database + ": " + error.what());
     }
     if (!hasTable) {
         throw ToolFailure(tools::kExitDatabase, call.database + ": no table TMobile: not a prefix database");
     }
 }
 
-void printSummary(const LookupCounts& counts, bool web)
+void printSummary(const LookupCounts& counts, std::uint64_t longLines, bool web)
 {
     std::string text = groupedNumber(counts.keys) + " numbers, " + groupedNumber(counts.rows) + " rows, " +
                        groupedNumber(counts.notFound) + " not found";
@@ -221,6 +222,10 @@ void printSummary(const LookupCounts& counts, bool web)
     }
     if (counts.skipped > 0) {
         text += ", " + groupedNumber(counts.skipped) + " lines skipped";
+    }
+    if (longLines > 0) {
+        text += ", " + groupedNumber(longLines) + (longLines == 1 ? " line" : " lines") + " longer than " +
+                std::to_string(InputFiles::kMaxLineBytes / 1024) + " KiB skipped";
     }
     if (web) {
         text += ", " + groupedNumber(counts.learned) + " learned from the web";
@@ -243,7 +248,7 @@ int run(const Call& call)
     try {
         index.load(connection.database());
     } catch (const platform::sqlite::DatabaseError& error) {
-        throw ToolFailure(tools::kExitDatabase, call.database + ": " + error.what());
+        throw ToolFailure(databaseExitStatus(error), call.database + ": " + error.what());
     }
     if (!call.web) {
         connection.close();
@@ -264,9 +269,9 @@ int run(const Call& call)
     lookup.writeHeader();
     if (call.extract) {
         const core::DigitRunScanner scanner(kMinDigits, kMaxDigits);
-        inputs.forEachFile([&](std::FILE* file, std::int64_t size, std::uint64_t before) {
+        inputs.forEachStream([&](const InputFiles::Reader& read, std::uint64_t before) {
             ExtractToLookup listener(lookup, progress, before);
-            scanner.scan(file, size, listener);
+            scanner.scanStream(read, listener);
         });
     } else {
         std::uint64_t bytesRead = 0;
@@ -281,7 +286,7 @@ int run(const Call& call)
     progress.clear();
 
     if (!call.quiet) {
-        printSummary(lookup.counts(), call.web);
+        printSummary(lookup.counts(), inputs.longLines(), call.web);
     }
     int status = tools::kExitOk;
     if (lookup.counts().notStored > 0) {
@@ -315,7 +320,7 @@ int runLookupCommand(const QStringList& arguments)
         return failure.status();
     } catch (const std::bad_alloc&) {
         printLine("out of memory");
-        return tools::kExitIo;
+        return tools::kExitMemory;
     }
 }
 

@@ -1,4 +1,5 @@
 // Writing with write(2) so that a full disk or a closed pipe is seen at the call that hit it.
+// The temporary file's name is kept where a signal handler can reach it without allocating.
 #include "OutputSink.h"
 
 #include "tools/ToolFailure.h"
@@ -6,14 +7,95 @@
 #include "tools/ExitStatus.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace tarvel::tools::lookup {
+namespace {
+
+// The signals that end a run from outside: Ctrl+C, kill, a closed terminal.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The one temporary file a signal removes. Filled before the handlers are installed and
+// cleared before they are taken away, both with the signals blocked.
+char g_temporary[PATH_MAX];
+volatile std::sig_atomic_t g_armed = 0;
+struct sigaction g_previous[std::size(kEndingSignals)];
+
+extern "C" void removeTemporaryAndEnd(int signal)
+{
+    if (g_armed != 0) {
+        ::unlink(g_temporary);
+    }
+    // The signal's own default action ends the process, so the caller sees how it ended.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// Blocks the ending signals while it lives.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kEndingSignals) {
+            sigaddset(&held, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+// Makes the ending signals remove path; a signal the caller ignores (nohup) stays ignored.
+// Call with the signals held.
+void armRemoval(const std::string& path)
+{
+    if (path.size() >= sizeof g_temporary) {
+        return;
+    }
+    std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+    g_armed = 1;
+    struct sigaction removal {};
+    removal.sa_handler = removeTemporaryAndEnd;
+    sigemptyset(&removal.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        ::sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler != SIG_IGN) {
+            ::sigaction(kEndingSignals[i], &removal, nullptr);
+        }
+    }
+}
+
+// Puts the handlers back as they were. Call with the signals held.
+void disarmRemoval()
+{
+    if (g_armed == 0) {
+        return;
+    }
+    g_armed = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    }
+}
+
+} // namespace
 
 OutputSink::OutputSink(const std::string& path)
 {
@@ -38,9 +120,14 @@ OutputSink::OutputSink(const std::string& path)
     std::vector<char> pattern(path.begin(), path.end());
     const char suffix[] = ".XXXXXX";
     pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        throw ToolFailure(tools::kExitIo, systemReason(path, errno));
+    {
+        // A signal between the creation and the handlers would leave the file behind.
+        const SignalsHeld held;
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            throw ToolFailure(tools::kExitIo, systemReason(path, errno));
+        }
+        armRemoval(pattern.data());
     }
     m_ownsFd = true;
     m_temporary = pattern.data();
@@ -63,7 +150,9 @@ OutputSink::~OutputSink()
         ::close(m_fd);
     }
     if (!m_temporary.empty()) {
+        const SignalsHeld held;
         ::unlink(m_temporary.c_str());
+        disarmRemoval();
     }
 }
 
@@ -101,9 +190,11 @@ void OutputSink::finish()
         throw ToolFailure(tools::kExitIo, systemReason(m_name, errno));
     }
     if (!m_temporary.empty()) {
+        const SignalsHeld held;
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
             throw ToolFailure(tools::kExitIo, systemReason(m_name, errno));
         }
+        disarmRemoval();
         m_temporary.clear();
     }
 }

@@ -1,6 +1,7 @@
 // Where the rows go: standard output or a file, written through one large buffer. A file is
 // written under a temporary name and renamed over the target only when complete, so a run
-// that fails leaves the old file as it was.
+// that fails leaves the old file as it was; SIGINT, SIGTERM and SIGHUP remove the temporary
+// file before they end the process. One file sink at a time.
 #pragma once
 
 #include <string>

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFieldCount = 4;
+constexpr std::size_t kMaxNameBytes = 255;
 
 [[noreturn]] void fail(std::size_t line, const std::string& reason)
 {
@@ -75,6 +76,84 @@ bool splitFields(std::string_view line, std::vector<std::string>& fields)
     }
 }
 
+// The encoding is decided by the first line that needs one and held to by every later line:
+// UTF-8 Chinese is often valid GBK as well, so a mixed file read whole as GBK would be stored
+// garbled without a word.
+class LineDecoder {
+public:
+    void decideUtf8ByMark() { m_encoding = Encoding::Utf8; }
+    bool isGbk() const { return m_encoding == Encoding::Gbk; }
+
+    // The line as UTF-8: itself, or converted from GBK. Throws ToolError naming the line when
+    // it breaks the file's encoding.
+    std::string_view utf8(std::string_view line, std::size_t number)
+    {
+        if (platform::gbk::isAscii(line)) {
+            return line;
+        }
+        const bool utf8 = isValidUtf8(line);
+        switch (m_encoding) {
+        case Encoding::Undecided:
+            if (utf8) {
+                m_encoding = Encoding::Utf8;
+            } else if (isValidGbk(line)) {
+                m_encoding = Encoding::Gbk;
+            } else {
+                fail(number, "the text is neither UTF-8 nor GBK");
+            }
+            m_decidedOn = number;
+            break;
+        case Encoding::Utf8:
+            if (!utf8) {
+                fail(number, "the text is not UTF-8, while " + decidedBy() + " the file UTF-8");
+            }
+            break;
+        case Encoding::Gbk:
+            if (utf8) {
+                fail(number, "the text is UTF-8, while " + decidedBy() + " the file GBK");
+            }
+            if (!isValidGbk(line)) {
+                fail(number, "the text is not GBK, while " + decidedBy() + " the file GBK");
+            }
+            break;
+        }
+        if (m_encoding != Encoding::Gbk) {
+            return line;
+        }
+        m_converted = platform::gbk::toUtf8(line);
+        return m_converted;
+    }
+
+private:
+    enum class Encoding { Undecided, Utf8, Gbk };
+
+    std::string decidedBy() const
+    {
+        return m_decidedOn == 0 ? std::string("its byte order mark makes")
+                                : "line " + std::to_string(m_decidedOn) + " made";
+    }
+
+    Encoding m_encoding = Encoding::Undecided;
+    std::size_t m_decidedOn = 0; // 0: the byte order mark
+    std::string m_converted;
+};
+
+// A name goes into the table and from there into exported files and forum posts: no control
+// characters, and no longer than the table's texts are in GBK.
+void checkName(std::size_t line, const char* what, const std::string& name)
+{
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            fail(line, std::string("the ") + what + " holds a control character");
+        }
+    }
+    // GBK never takes more bytes than UTF-8 for the same text: only a long name is converted.
+    if (name.size() > kMaxNameBytes && platform::gbk::fromUtf8(name).size() > kMaxNameBytes) {
+        fail(line, std::string("the ") + what + " is longer than " + std::to_string(kMaxNameBytes) + " bytes in GBK");
+    }
+}
+
 bool allDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -106,19 +185,11 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
         throw ToolError("the file is empty");
     }
     ImportedPrefixes imported;
-    std::string converted;
     std::string_view text = bytes;
+    LineDecoder decoder;
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         text.remove_prefix(kByteOrderMark.size());
-        imported.description = "CSV (UTF-8)";
-    } else if (isValidUtf8(text)) {
-        imported.description = "CSV (UTF-8)";
-    } else if (isValidGbk(text)) {
-        converted = platform::gbk::toUtf8(text);
-        text = converted;
-        imported.description = "CSV (GBK)";
-    } else {
-        throw ToolError("the text is neither UTF-8 nor GBK");
+        decoder.decideUtf8ByMark();
     }
 
     std::map<ImportedPlace, std::uint32_t, bool (*)(const ImportedPlace&, const ImportedPlace&)> placeOf(
@@ -135,9 +206,10 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string_view line = text.substr(start, end - start);
+        const std::string_view raw = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
+        const std::string_view line = decoder.utf8(raw, lineNumber);
         if (trimmed(line).empty()) {
             continue;
         }
@@ -165,6 +237,8 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
         if (fields[1].empty()) {
             fail(lineNumber, "no province");
         }
+        checkName(lineNumber, "province", fields[1]);
+        checkName(lineNumber, "city", fields[2]);
         const int type = carrierType(fields[3]);
         if (type == 0) {
             fail(lineNumber, "the type is neither 1 to 8 nor a carrier name");
@@ -185,6 +259,7 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
     if (imported.prefixes.empty()) {
         throw ToolError("the file holds no prefixes");
     }
+    imported.description = decoder.isGbk() ? "CSV (GBK)" : "CSV (UTF-8)";
     std::sort(imported.prefixes.begin(), imported.prefixes.end(),
               [](const ImportedPrefix& a, const ImportedPrefix& b) { return a.prefix < b.prefix; });
     return imported;

@@ -25,6 +25,9 @@ std::unique_ptr<core::PrefixTable> openPrefixTable(platform::sqlite::Database& d
     try {
         return std::make_unique<core::PrefixTable>(database);
     } catch (const platform::sqlite::DatabaseError& error) {
+        if (error.shortage() != platform::sqlite::DatabaseError::Shortage::None) {
+            throw ToolFailure(databaseExitStatus(error), error.what());
+        }
         throw ToolError(error.what());
     }
 }

@@ -11,12 +11,16 @@
 
 namespace tarvel::tools::prefixes {
 
-// Runs step; a failure of the database becomes a ToolError "what: reason".
+// Runs step; a failure of the database becomes a ToolError "what: reason", or a ToolFailure
+// with its own status when the disk or memory ran out.
 template <typename Step> void inStep(const char* what, Step&& step)
 {
     try {
         step();
     } catch (const platform::sqlite::DatabaseError& error) {
+        if (error.shortage() != platform::sqlite::DatabaseError::Shortage::None) {
+            throw ToolFailure(databaseExitStatus(error), std::string(what) + ": " + error.what());
+        }
         throw ToolError(std::string(what) + ": " + error.what());
     }
 }

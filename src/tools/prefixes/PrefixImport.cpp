@@ -7,12 +7,16 @@
 #include "PrefixCsv.h"
 #include "PrefixDatabase.h"
 
+#include "tools/ExitStatus.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace tarvel::tools::prefixes {
 
@@ -39,10 +43,25 @@ std::string readFileBytes(const std::string& path)
     if (!file) {
         throw ToolError(std::string("cannot open the file: ") + std::strerror(errno));
     }
+    const auto tooLarge = [] {
+        return ToolFailure(tools::kExitData, "the file is larger than " + std::to_string(kMaxImportBytes >> 20) +
+                                                 " MiB, the most an import reads");
+    };
     std::string bytes;
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (static_cast<std::uint64_t>(info.st_size) > kMaxImportBytes) {
+            throw tooLarge();
+        }
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[1 << 16];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        // A pipe, or a file that grows while it is read, is held to the same limit.
+        if (bytes.size() + got > kMaxImportBytes) {
+            throw tooLarge();
+        }
         bytes.append(buffer, got);
     }
     if (std::ferror(file.get()) != 0) {

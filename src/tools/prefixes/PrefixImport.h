@@ -5,12 +5,19 @@
 #include "ImportedPrefixes.h"
 #include "PrefixMerge.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tarvel::tools::prefixes {
 
-// The whole file. Throws ToolError with the system's reason when it cannot be read.
+// The largest file an import reads: ten times a full phone.dat, and a bound on what a
+// mistaken or hostile file can cost in memory.
+inline constexpr std::uint64_t kMaxImportBytes = 64ull << 20;
+
+// The whole file. Throws ToolError with the system's reason when it cannot be read, and
+// ToolFailure (malformed data) when it holds more than kMaxImportBytes, before reading a
+// regular file and as soon as the limit is passed in any other.
 std::string readFileBytes(const std::string& path);
 
 // A file whose name ends in ".csv" (any case) is read as CSV, any other as phone.dat. Throws

@@ -12,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <new>
+
 namespace tarvel::tools::prefixes {
 namespace {
 
@@ -35,6 +37,8 @@ int runImport(const std::string& filePath, const std::string& dbPath, std::ostre
         bytes = readFileBytes(filePath);
     } catch (const ToolError& e) {
         return failure(err, tools::kExitIo, filePath, e.what());
+    } catch (const ToolFailure& f) {
+        return failure(err, f.status(), filePath, std::string(f.what()) + "; nothing was changed");
     }
     ImportedPrefixes imported;
     try {
@@ -47,6 +51,8 @@ int runImport(const std::string& filePath, const std::string& dbPath, std::ostre
         counts = mergeIntoDatabase(imported, dbPath);
     } catch (const ToolError& e) {
         return failure(err, tools::kExitDatabase, dbPath, std::string(e.what()) + "; nothing was changed");
+    } catch (const ToolFailure& f) {
+        return failure(err, f.status(), dbPath, std::string(f.what()) + "; nothing was changed");
     }
     out << filePath << ": " << imported.description << ", "
         << groupedDigits(static_cast<long long>(imported.prefixes.size())) << " prefixes merged into " << dbPath << '\n'
@@ -71,14 +77,14 @@ int runStats(const std::string& dbPath, std::ostream& out, std::ostream& err)
         report = formatStats(computeStats(records, table->texts()), dbPath);
     } catch (const ToolError& e) {
         return failure(err, tools::kExitDatabase, dbPath, e.what());
+    } catch (const ToolFailure& f) {
+        return failure(err, f.status(), dbPath, f.what());
     }
     out << report;
     return tools::kExitOk;
 }
 
-} // namespace
-
-int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ostream& err)
+int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -97,7 +103,10 @@ int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ost
         return failure(err, tools::kExitUsage, {}, parser.errorText().toStdString() + " (see --help)");
     }
     if (parser.isSet(helpOption)) {
-        out << parser.helpText().toStdString();
+        out << parser.helpText().toStdString()
+            << "\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error (a full disk\n"
+               "included), 5 malformed data file or one larger than 64 MiB, 7 out of memory; after 3 to 7\n"
+               "nothing was changed.\n";
         return tools::kExitOk;
     }
     const QStringList args = parser.positionalArguments();
@@ -123,6 +132,19 @@ int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ost
         return failure(err, tools::kExitUsage, {}, "stats takes no argument (see --help)");
     }
     return failure(err, tools::kExitUsage, {}, "unknown command " + args[0].toStdString() + " (see --help)");
+}
+
+} // namespace
+
+int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ostream& err)
+{
+    try {
+        return runCommand(arguments, out, err);
+    } catch (const std::bad_alloc&) {
+        // The file is read whole and merged in memory: a machine short of it gets one line, and
+        // the transaction, not yet committed, rolls back.
+        return failure(err, tools::kExitMemory, {}, "out of memory");
+    }
 }
 
 } // namespace tarvel::tools::prefixes

@@ -1,0 +1,107 @@
+// A hostile search page's answer on its whole road through the window: looked up, shown in the
+// list, and written out as CSV, as a workbook and as the forum's table, where it must arrive as
+// text each time, never as a formula or as markup.
+#include "support/LoopbackServer.h"
+#include "support/MainWindowFixture.h"
+#include "support/RecordingDialogs.h"
+
+#include "core/WebLookup.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+#include "web/HtmlTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <httplib.h>
+
+using namespace tarvel;
+using platform::gbk::fromUtf8;
+
+namespace {
+
+const std::string kFormula = "=cmd|' /C calc'!A0";
+const std::string kScript = "<script>alert(1)</script>";
+
+class HostileAnswer : public testsupport::MainWindowFixture {
+protected:
+    HostileAnswer()
+    {
+        useOwnProgramFolder();
+        keepWindowHidden();
+    }
+    void SetUp() override
+    {
+        makeDatabase("create table TMobile(HB integer, HE integer, Sec text, City text, Type text);");
+        MainWindowFixture::SetUp();
+        form->Memo1->clearLines();
+    }
+
+    QByteArray readAll(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The value and openpyxl's type of a workbook cell, "value|type".
+    std::string workbookCell(const QString& path, const char* cell) const
+    {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, openpyxl\n"
+                                     "c = openpyxl.load_workbook(open(sys.argv[1], 'rb')).worksheets[0][sys.argv[2]]\n"
+                                     "sys.stdout.buffer.write(f'{c.value}|{c.data_type}'.encode())\n"),
+                      path, QString::fromLatin1(cell)});
+        EXPECT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return python.readAllStandardOutput().toStdString();
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(HostileAnswer, AFormulaAndAScriptArriveAsTextInEveryFileTheWindowWrites)
+{
+    testsupport::LoopbackServer server;
+    server.get("/web", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>" + fromUtf8("来自") + "ab<b>:1" + kFormula + "-" + kScript + "</nobr>" +
+                            fromUtf8("号码归属地") + "</body></html>",
+                        "text/html; charset=gbk");
+    });
+    server.start();
+    core::webLookupSettings().searchUrl = server.base() + "/web?query=";
+
+    form->Memo1->setLines("13900012345\n");
+    form->suiButton1Click();
+    ASSERT_TRUE(workersDone(20000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().count(), 1);
+    EXPECT_EQ(list().item(0).subItems, (std::vector<std::string>{kFormula, " ", kScript}));
+
+    const QString csv = folder.filePath(QStringLiteral("hostile.csv"));
+    const QString book = folder.filePath(QStringLiteral("hostile.xls"));
+    testsupport::dialogs().saveAnswers = {csv, book};
+    form->suiButton14->click();
+    form->suiButton8->click();
+
+    EXPECT_EQ(readAll(csv), QByteArray::fromStdString(fromUtf8("手机,省,市,类型\r\n") + "\"13900012345\",\"'" +
+                                                      kFormula + "\",\" \",\"" + kScript + "\"\r\n"));
+    EXPECT_EQ(workbookCell(book, "B2"), kFormula + "|s");
+    EXPECT_EQ(workbookCell(book, "D2"), kScript + "|s");
+
+    std::string table;
+    web::renderPostHtml(list(), table);
+    EXPECT_EQ(table, web::tableHead() +
+                         "<tr bgcolor='#ffffff'><td>13900012345</td><td>=cmd|&#39; /C calc&#39;!A0</td><td> </td>"
+                         "<td>&lt;script&gt;alert(1)&lt;/script&gt;</td></tr>" +
+                         web::tableTail());
+}

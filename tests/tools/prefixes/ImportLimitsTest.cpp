@@ -1,0 +1,176 @@
+// tarvel-prefixes import against files it must refuse and conditions it must survive: lines
+// that break the file's encoding or carry control characters, files past the size limit,
+// memory and disk running out. Each ends with one line, its status, and the table unchanged.
+#include "support/LimitedProcess.h"
+#include "support/PrefixFixtures.h"
+
+#include "tools/ExitStatus.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tarvel::tools::prefixes::test;
+using tarvel::testsupport::ChildLimits;
+using tarvel::testsupport::LimitedRun;
+namespace exits = tarvel::tools;
+
+namespace {
+
+class ImportLimits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        makeDatabase(local(db()), {{1300000, 1300099, "山东省", "济南市", "中国联通"}});
+        m_before = dumpTable(local(db()));
+    }
+    QString path(const char* name) const { return m_dir.path() + u'/' + QString::fromUtf8(name); }
+    QString db() const { return path("myid.mdb"); }
+    QStringList importArguments(const QString& file) const
+    {
+        return {QStringLiteral("import"), file, QStringLiteral("--db"), db()};
+    }
+
+    // One line on standard error holding message, and the table as it was.
+    void expectRefused(const std::string& err, const std::string& message) const
+    {
+        EXPECT_EQ(err.rfind("tarvel-prefixes: ", 0), 0u) << err;
+        EXPECT_NE(err.find(message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(dumpTable(local(db())), m_before);
+    }
+
+    // A sparse file of size bytes: its length costs no disk.
+    QString sparseFile(const char* name, off_t size) const
+    {
+        const QString file = path(name);
+        writeFile(file, "");
+        EXPECT_EQ(::truncate(local(file).c_str(), size), 0);
+        return file;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<std::string> m_before;
+};
+
+// GBK bytes of "山东" and "济南".
+const std::string kGbkShandong = "\xC9\xBD\xB6\xAB";
+const std::string kGbkJinan = "\xBC\xC3\xC4\xCF";
+
+} // namespace
+
+TEST_F(ImportLimits, AMixedEncodingOrAControlCharacterRefusesTheFileNamingTheLine)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"UTF-8, then a GBK line",
+         "号段,省,市,类型\n1300100,山东,济南,1\n1300101," + kGbkShandong + "," + kGbkJinan + ",1\n",
+         "mixed.csv: line 3: the text is not UTF-8, while line 1 made the file UTF-8; nothing was changed"},
+        {"GBK, then a UTF-8 line", "1300100," + kGbkShandong + "," + kGbkJinan + ",1\n\n1300101,山东,济南,1\n",
+         "mixed.csv: line 3: the text is UTF-8, while line 1 made the file GBK; nothing was changed"},
+        {"an escape sequence in a city", "1300100,山东,\"\x1b]0;owned\x07\",1\n",
+         "mixed.csv: line 1: the city holds a control character; nothing was changed"},
+        {"a province past 255 bytes", "1300100," + std::string(300, 'p') + ",c,1\n",
+         "mixed.csv: line 1: the province is longer than 255 bytes in GBK; nothing was changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("mixed.csv"), c.text);
+        const ToolRun run = runTool(importArguments(path("mixed.csv")));
+        EXPECT_EQ(run.exitCode, exits::kExitData);
+        EXPECT_EQ(run.out, "");
+        expectRefused(run.err, c.message);
+    }
+}
+
+TEST_F(ImportLimits, AFileOver64MiBIsRefusedUnread)
+{
+    const std::string tooLarge = "the file is larger than 64 MiB, the most an import reads; nothing was changed";
+    // One byte over; a CSV and a phone.dat alike.
+    for (const char* name : {"huge.dat", "huge.csv"}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = runTool(importArguments(sparseFile(name, (off_t(64) << 20) + 1)));
+        EXPECT_EQ(run.exitCode, exits::kExitData);
+        expectRefused(run.err, std::string(name) + ": " + tooLarge);
+    }
+    // At the limit the file is read and judged by what it holds.
+    const ToolRun atLimit = runTool(importArguments(sparseFile("limit.dat", off_t(64) << 20)));
+    EXPECT_EQ(atLimit.exitCode, exits::kExitData);
+    EXPECT_EQ(atLimit.err.find("larger than"), std::string::npos) << atLimit.err;
+
+    // A device that never ends is cut off at the limit; under a bound on memory, so that a
+    // reader without a limit fails instead of taking the machine's memory.
+    if (!tarvel::testsupport::kAddressSanitizer) {
+        ChildLimits limits;
+        limits.addressSpace = rlim_t(1) << 30;
+        const LimitedRun endless = runLimited(builtTool(), importArguments(QStringLiteral("/dev/zero")), {}, limits);
+        EXPECT_FALSE(endless.killed) << "signal " << endless.signal;
+        EXPECT_EQ(endless.status, exits::kExitData);
+        expectRefused(endless.err.toStdString(), "/dev/zero: " + tooLarge);
+    }
+}
+
+TEST_F(ImportLimits, OutOfMemoryEndsWithOneLineAndItsOwnStatus)
+{
+    if (tarvel::testsupport::kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+    }
+    // What the program holds where it opens the file, then a file far larger than the
+    // headroom given on top of that.
+    const std::string fifo = local(path("data.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const rlim_t base =
+        tarvel::testsupport::addressSpaceAtFifo(builtTool(), importArguments(QString::fromStdString(fifo)), fifo);
+    ASSERT_GT(base, 0u);
+    ChildLimits limits;
+    limits.addressSpace = base + (16 << 20);
+    const LimitedRun run = runLimited(builtTool(), importArguments(sparseFile("big.dat", off_t(60) << 20)), {}, limits);
+    EXPECT_FALSE(run.killed) << "signal " << run.signal;
+    EXPECT_EQ(run.status, exits::kExitMemory);
+    EXPECT_EQ(run.out, "");
+    expectRefused(run.err.toStdString(), "tarvel-prefixes: out of memory");
+}
+
+TEST_F(ImportLimits, AFullDiskEndsWithTheIoStatusAndChangesNothing)
+{
+    // A file system of its own, 1 MiB, mounted where only the tool's run sees it.
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0) {
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    }
+    std::string csv;
+    for (int i = 0; i < 40000; ++i) {
+        // A city of its own per prefix: no two join into one range.
+        csv += std::to_string(1400000 + i) + ",山东,城" + std::to_string(i) + ",1\n";
+    }
+    writeFile(path("many.csv"), csv);
+    const QString small = path("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    QProcess shell;
+    shell.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" && cp \"$2\" \"$1/myid.mdb\" || exit 99; "
+                                "\"$3\" import \"$4\" --db \"$1/myid.mdb\"; status=$?; "
+                                "python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("
+                                "\"select count(*) from TMobile\").fetchone()[0])' \"$1/myid.mdb\" >&2; "
+                                "exit $status"),
+                 QStringLiteral("sh"), small, db(), builtTool(), path("many.csv")});
+    ASSERT_TRUE(shell.waitForFinished(120000));
+    const std::string err = shell.readAllStandardError().toStdString();
+    ASSERT_NE(shell.exitCode(), 99) << err;
+    EXPECT_EQ(shell.exitCode(), exits::kExitIo) << err;
+    EXPECT_EQ(err.rfind("tarvel-prefixes: ", 0), 0u) << err;
+    EXPECT_NE(err.find("full"), std::string::npos) << err;
+    EXPECT_NE(err.find("nothing was changed\n1\n"), std::string::npos) << err;
+}
