@@ -13,7 +13,8 @@ namespace tarvel::core {
 // myid.mdb (a build, or an unpacked copy); otherwise $XDG_DATA_HOME/tarvel (by default
 // ~/.local/share/tarvel), created private, holding a copy of the installed seed made on first
 // use and merged with a different seed after an upgrade. Without an installed seed, the
-// program's folder, whose missing table the caller reports. Throws platform::Error when the user's folder or its copy cannot be made.
+// program's folder, whose missing table the caller reports. Throws platform::Error when the user's folder or its copy
+// cannot be made.
 QString dataFolder();
 
 // The read-only table installed with the program: share/tarvel/myid.mdb beside its bin/.

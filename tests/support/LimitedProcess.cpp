@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <cerrno>
@@ -18,6 +19,10 @@ LimitedRun runLimited(const QString& program, const QStringList& arguments, cons
                       const ChildLimits& limits)
 {
     QProcess process;
+    // The lookup's encoding follows the locale: GBK here, as in the other runs of the tools.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.setChildProcessModifier([limits] {
         // Between fork and exec: plain system calls only.
         const rlimit addressSpace{limits.addressSpace, limits.addressSpace};
@@ -57,6 +62,10 @@ LimitedRun runLimited(const QString& program, const QStringList& arguments, cons
 rlim_t addressSpaceAtFifo(const QString& program, const QStringList& arguments, const std::string& fifo)
 {
     QProcess process;
+    // The lookup's encoding follows the locale: GBK here, as in the other runs of the tools.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) {
         ADD_FAILURE() << "cannot start " << program.toStdString();

@@ -37,7 +37,10 @@ ToolRun runLookupTool(const QStringList& arguments, const QByteArray& input)
 
 void startLookupTool(QProcess& process, const QStringList& arguments, const QByteArray& input)
 {
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The encoding follows the locale unless a test names one: these runs are GBK by default.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.start(lookupToolPath(), arguments);
     if (!process.waitForStarted(10000)) {
         ADD_FAILURE() << "cannot start " << lookupToolPath().toStdString();

@@ -26,6 +26,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <langinfo.h>
 #include <optional>
 
 namespace tarvel::tools::lookup {
@@ -92,6 +94,13 @@ struct Call {
     bool quiet = false;
 };
 
+// Whether the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+bool localeIsUtf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
 // Reads the options; nothing when the run ends here (help or version shown).
 std::optional<Call> readCall(const QStringList& arguments)
 {
@@ -105,9 +114,11 @@ std::optional<Call> readCall(const QStringList& arguments)
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the rows to FILE instead of standard output."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption database(QStringLiteral("db"),
-                                      QStringLiteral("The prefix database (default: myid.mdb beside the program)."),
-                                      QStringLiteral("PATH"));
+    const QCommandLineOption database(
+        QStringLiteral("db"),
+        QStringLiteral("The prefix database (default: the window's, myid.mdb beside the program or the "
+                       "per-user copy in $XDG_DATA_HOME/tarvel)."),
+        QStringLiteral("PATH"));
     const QCommandLineOption extract(
         QStringLiteral("extract"),
         QStringLiteral("Take the 11-digit numbers out of any text, as the clipboard import does, "
@@ -118,7 +129,12 @@ std::optional<Call> readCall(const QStringList& arguments)
     const QCommandLineOption searchUrl(QStringLiteral("search-url"),
                                        QStringLiteral("The search page the key is appended to (with --web)."),
                                        QStringLiteral("URL"));
-    const QCommandLineOption utf8(QStringLiteral("utf8"), QStringLiteral("Read and write UTF-8 instead of GBK."));
+    const QCommandLineOption encoding(
+        QStringLiteral("encoding"),
+        QStringLiteral("Read and write gbk or utf-8 (default: utf-8 when the locale's character set is "
+                       "UTF-8, gbk otherwise)."),
+        QStringLiteral("gbk|utf-8"));
+    const QCommandLineOption utf8(QStringLiteral("utf8"), QStringLiteral("The same as --encoding utf-8."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Print no summary on standard error."));
     // The web lookup's limits, for tests and for unusual sites; left out of the help.
@@ -135,8 +151,8 @@ std::optional<Call> readCall(const QStringList& arguments)
     for (QCommandLineOption* hidden : {&pageLimit, &fetchTimeout, &storeTimeout}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
-    parser.addOptions(
-        {help, version, output, database, extract, web, searchUrl, utf8, quiet, pageLimit, fetchTimeout, storeTimeout});
+    parser.addOptions({help, version, output, database, extract, web, searchUrl, encoding, utf8, quiet, pageLimit,
+                       fetchTimeout, storeTimeout});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Files of numbers, one per line; - or none for standard input."),
                                  QStringLiteral("[FILE...]"));
@@ -171,7 +187,23 @@ std::optional<Call> readCall(const QStringList& arguments)
     }
     call.extract = parser.isSet(extract);
     call.web = parser.isSet(web);
-    call.utf8 = parser.isSet(utf8);
+    if (parser.isSet(encoding)) {
+        const QString name = parser.value(encoding).toLower();
+        if (name == QStringLiteral("utf-8") || name == QStringLiteral("utf8")) {
+            call.utf8 = true;
+        } else if (name == QStringLiteral("gbk")) {
+            call.utf8 = false;
+        } else {
+            throw ToolFailure(tools::kExitUsage, "--encoding takes gbk or utf-8, not " +
+                                                     parser.value(encoding).toStdString() + " (see --help)");
+        }
+        if (parser.isSet(utf8) && !call.utf8) {
+            throw ToolFailure(tools::kExitUsage, "--utf8 and --encoding gbk contradict each other (see --help)");
+        }
+    } else {
+        // Spreadsheets on a Chinese Windows desktop read GBK; a UTF-8 terminal or LibreOffice wants UTF-8.
+        call.utf8 = parser.isSet(utf8) || localeIsUtf8();
+    }
     call.quiet = parser.isSet(quiet);
     core::WebLookupSettings& settings = core::webLookupSettings();
     if (parser.isSet(searchUrl)) {

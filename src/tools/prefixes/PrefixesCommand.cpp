@@ -5,11 +5,12 @@
 #include "PrefixImport.h"
 #include "PrefixStats.h"
 
-#include "tools/ExitStatus.h"
 #include "tools/DefaultDatabase.h"
+#include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <new>
@@ -93,14 +94,25 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
                        "  stats        coverage by block 130 to 199 and by carrier type"));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or stats"),
                                  QStringLiteral("import FILE | stats"));
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("The prefix database (default: myid.mdb beside the program)."),
-                                      QStringLiteral("PATH"));
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("The prefix database (default: the window's, myid.mdb beside the program or the "
+                       "per-user copy in $XDG_DATA_HOME/tarvel)."),
+        QStringLiteral("PATH"));
     parser.addOption(dbOption);
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    // Not Qt's help option: it would offer --help-all, Qt's own options, which a tool without a
+    // window does not take.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help and exit."));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    parser.addOptions({helpOption, versionOption});
 
     if (!parser.parse(arguments)) {
         return failure(err, tools::kExitUsage, {}, parser.errorText().toStdString() + " (see --help)");
+    }
+    if (parser.isSet(versionOption)) {
+        out << kProgram << ' ' << QCoreApplication::applicationVersion().toStdString() << '\n';
+        return tools::kExitOk;
     }
     if (parser.isSet(helpOption)) {
         out << parser.helpText().toStdString()

@@ -10,5 +10,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel-prefixes"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
     return tarvel::tools::prefixes::runPrefixesCommand(QCoreApplication::arguments(), std::cout, std::cerr);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <QRandomGenerator>
 
 using namespace tarvel::testsupport;
@@ -90,6 +93,48 @@ TEST_F(LookupCommand, GbkByDefaultUtf8OnRequest)
     EXPECT_EQ(utf8.status, 0);
     EXPECT_EQ(utf8.out.toStdString(), std::string(kHeader) + "\"13800001234 张三\"" + kBeijing +
                                           row("13900001234", kGuangzhou) + row("13900001234", kShenzhen));
+}
+
+// The encoding follows the locale's character set unless --encoding (or --utf8) names one.
+TEST_F(LookupCommand, EncodingByLocaleOrByName)
+{
+    const QByteArray gbkOut = gbkBytes(kHeader) + gbkBytes(("\"13800001234 张三\"" + std::string(kBeijing)).c_str());
+    const QByteArray utf8Out = QByteArray(kHeader) + "\"13800001234 张三\"" + kBeijing;
+    const struct {
+        const char* locale;
+        QStringList arguments;
+        bool utf8;
+    } cases[] = {
+        {"C", {}, false},
+        {"C.UTF-8", {}, true},
+        {"C.UTF-8", {QStringLiteral("--encoding"), QStringLiteral("gbk")}, false},
+        {"C", {QStringLiteral("--encoding"), QStringLiteral("utf-8")}, true},
+        {"C", {QStringLiteral("--encoding=UTF-8")}, true},
+        {"C", {QStringLiteral("--utf8")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.arguments.join(u' ').toStdString());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.locale));
+        process.setProcessEnvironment(environment);
+        process.start(lookupToolPath(), QStringList{QStringLiteral("--db"), folder.path(QStringLiteral("myid.mdb")),
+                                                    QStringLiteral("-q")} +
+                                            c.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        process.write(c.utf8 ? QByteArray("13800001234 张三\n") : gbkBytes("13800001234 张三\n"));
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.readAllStandardOutput(), c.utf8 ? utf8Out : gbkOut);
+    }
+
+    const ToolRun unknown = run({QStringLiteral("--encoding"), QStringLiteral("latin1")}, "13800001234\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.out.isEmpty());
+    const ToolRun contradiction =
+        run({QStringLiteral("--utf8"), QStringLiteral("--encoding"), QStringLiteral("gbk")}, "13800001234\n");
+    EXPECT_EQ(contradiction.status, 2);
 }
 
 TEST_F(LookupCommand, ExtractTakesNumbersOutOfAnyText)
