@@ -2,11 +2,14 @@
 #include "Startup.h"
 
 #include "TFMain.h"
+#include "import/FileImport.h"
 #include "platform/widgets/Application.h"
 #include "web/TFBBS.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -23,11 +26,12 @@
 namespace tarvel::app {
 namespace {
 
-constexpr char kUsage[] = "Usage: tarvel [--help] [--version] [Qt options]\n"
+constexpr char kUsage[] = "Usage: tarvel [--help] [--version] [Qt options] [FILE...]\n"
                           "\n"
                           "Tarvel looks up where Chinese mobile numbers are registered (province, city, carrier),\n"
                           "in the prefix table myid.mdb beside the program, and asks a web search for the prefixes\n"
-                          "the table lacks. Numbers are typed or pasted into the window.\n"
+                          "the table lacks. Numbers are typed or pasted into the window; the 11-digit numbers in\n"
+                          "each FILE named are added to its input list.\n"
                           "\n"
                           "  -h, --help     show this help and exit\n"
                           "  -v, --version  show the version and exit\n"
@@ -52,16 +56,19 @@ bool answeredAtOnce(int argc, char** argv)
     return false;
 }
 
-// What the application object left of the command line after taking Qt's own options.
-void reportIgnoredArguments(int argc, char** argv)
+// What the application object left of the command line after taking Qt's own options: the
+// files whose numbers go into the input list; an unknown option is reported and ignored.
+QStringList filesToOpen(int argc, char** argv)
 {
+    QStringList files;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
             std::fprintf(stderr, "tarvel: unknown option \"%s\" ignored (see tarvel --help)\n", argv[i]);
         } else {
-            std::fprintf(stderr, "tarvel: argument \"%s\" ignored (see tarvel --help)\n", argv[i]);
+            files.append(QFile::decodeName(argv[i]));
         }
     }
+    return files;
 }
 
 // While the application object connects to the display, Qt's messages are held back: when no
@@ -169,7 +176,7 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
         return 0;
     }
     releaseStartMessages();
-    reportIgnoredArguments(argc, argv);
+    const QStringList files = filesToOpen(argc, argv);
     loadTranslations(*app);
 
     try {
@@ -178,12 +185,20 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
         app->setTitle("Tarvel");
         app->setApplicationName(QStringLiteral("Tarvel"));
         app->setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+        // The menu entry, the icon and the metadata share this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("example.tarvel.Tarvel"));
         auto mainForm = std::make_unique<TFMain>();
         FMain = mainForm.get();
         app->setMainForm(mainForm.get());
         auto forum = std::make_unique<TFBBS>();
         FBBS = forum.get();
         mainForm->show();
+        try {
+            import::importFiles(*mainForm->Memo1, *mainForm->StatusBar1, files);
+        } catch (...) {
+            // A file that cannot be read is shown; the window goes on.
+            platform::Application::showException(std::current_exception());
+        }
         if (afterStart) {
             afterStart();
         }

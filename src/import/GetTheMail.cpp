@@ -171,11 +171,16 @@ void GetTheMail::ExtractNumbers()
         size = ftello(stream);
     }
     fseeko(stream, 0, SEEK_SET);
-
-    WindowOutput output(m_memo, m_statusBar);
-    core::DigitRunScanner(MinDigits, MaxDigits).scan(stream, size, output);
-    output.flushFound();
+    scanInto(stream, size, m_memo, m_statusBar, MinDigits, MaxDigits);
     file.close();
+}
+
+void GetTheMail::scanInto(std::FILE* stream, std::int64_t size, platform::LineMemo* memo,
+                          platform::StatusPanels* statusBar, std::int32_t minDigits, std::int32_t maxDigits)
+{
+    WindowOutput output(memo, statusBar);
+    core::DigitRunScanner(minDigits, maxDigits).scan(stream, size, output);
+    output.flushFound();
     output.showText(platform::gbk::fromUtf8("完成!"));
 }
 

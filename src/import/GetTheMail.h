@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace tarvel::platform {
@@ -28,6 +29,11 @@ public:
 
     // The scan; GUI thread only.
     void ExtractNumbers();
+
+    // The scan of an open text of size bytes: every accepted run appended to memo, the
+    // progress and "完成!" shown in statusBar. GUI thread only.
+    static void scanInto(std::FILE* stream, std::int64_t size, platform::LineMemo* memo,
+                         platform::StatusPanels* statusBar, std::int32_t minDigits, std::int32_t maxDigits);
 
 protected:
     void execute() override;

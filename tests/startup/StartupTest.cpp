@@ -187,6 +187,8 @@ int main(int argc, char** argv)
 {
     const testsupport::OwnTempFolder tempFolder;
     const std::string scenario = argc > 1 ? argv[1] : "";
+    // The scenario is this program's argument, not the window's: Tarvel would open it as a file.
+    argc = 1;
     if (scenario == "close") {
         closeWhileWorkersWait(argc, argv);
     } else if (scenario == "failure") {

@@ -171,8 +171,7 @@ TEST(XTitles, EveryMessageBoxCarriesItsCaptionAlone)
 TEST(BuiltProgram, AnUnknownOptionIsReportedAndTheWindowStarts)
 {
     QProcess tarvel;
-    tarvel.start(qEnvironmentVariable("TARVEL_BUILD_DIR") + QStringLiteral("/tarvel"),
-                 {QStringLiteral("--frobnicate"), QStringLiteral("extra")});
+    tarvel.start(qEnvironmentVariable("TARVEL_BUILD_DIR") + QStringLiteral("/tarvel"), {QStringLiteral("--frobnicate")});
     ASSERT_TRUE(tarvel.waitForStarted());
     QList<WId> windows;
     const bool started = QTest::qWaitFor(
@@ -188,7 +187,6 @@ TEST(BuiltProgram, AnUnknownOptionIsReportedAndTheWindowStarts)
         EXPECT_EQ(xTitle(window), QStringLiteral("Tarvel"));
     }
     EXPECT_TRUE(err.contains(QStringLiteral("tarvel: unknown option \"--frobnicate\" ignored"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("tarvel: argument \"extra\" ignored"))) << err.toStdString();
     tarvel.terminate();
     if (!tarvel.waitForFinished(30000)) {
         tarvel.kill();

@@ -1,0 +1,138 @@
+// Each file is opened without waiting on a FIFO and refused unless regular; the scan reads it
+// in blocks, so a file of any size costs the memory of the numbers it holds.
+#include "FileImport.h"
+
+#include "GetTheMail.h"
+
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/LineMemo.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QObject>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvel::import {
+namespace {
+
+// The clipboard import's lengths: numbers of 11 digits, counted from the first digit other than "0".
+constexpr std::int32_t kMinDigits = 11;
+constexpr std::int32_t kMaxDigits = 12;
+
+// The reason a file cannot be scanned, or empty when it was.
+QString scanFile(const QString& path, platform::LineMemo& memo, platform::StatusPanels& statusBar)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return QObject::tr("not a regular file");
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    GetTheMail::scanInto(stream, static_cast<std::int64_t>(info.st_size), &memo, &statusBar, kMinDigits, kMaxDigits);
+    std::fclose(stream);
+    return {};
+}
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files.append(url.toLocalFile());
+        }
+    }
+    return files;
+}
+
+class DropFilter : public QObject {
+public:
+    DropFilter(platform::LineMemo& memo, platform::StatusPanels& statusBar)
+        : QObject(&memo)
+        , m_memo(memo)
+        , m_statusBar(statusBar)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!localFiles(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = localFiles(drop->mimeData());
+            if (!files.isEmpty()) {
+                drop->acceptProposedAction();
+                importFiles(m_memo, m_statusBar, files);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    platform::LineMemo& m_memo;
+    platform::StatusPanels& m_statusBar;
+};
+
+} // namespace
+
+void importFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar, const QStringList& paths)
+{
+    QStringList refused;
+    for (const QString& path : paths) {
+        const QString reason = scanFile(path, memo, statusBar);
+        if (!reason.isEmpty()) {
+            refused.append(QStringLiteral("%1: %2").arg(path, reason));
+        }
+    }
+    if (!refused.isEmpty()) {
+        throw platform::Error(platform::gbk::fromUnicode(
+            QObject::tr("Cannot read the numbers of %1").arg(refused.join(QStringLiteral("; ")))));
+    }
+}
+
+void acceptDroppedFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar)
+{
+    auto* filter = new DropFilter(memo, statusBar);
+    memo.setAcceptDrops(true);
+    memo.installEventFilter(filter);
+    memo.viewport()->installEventFilter(filter);
+}
+
+} // namespace tarvel::import
