@@ -131,24 +131,32 @@ cat > "$work/drive.sh" << DRIVE
 set -u
 "$prefix/bin/tarvel" > "$home/tmp/tarvel.log" 2>&1 &
 app=\$!
-wid=
-for _ in \$(seq 150); do
-  wid=\$(xdotool search --name '^Tarvel\$' 2> /dev/null | head -n 1)
-  [ -n "\$wid" ] && break
-  sleep 0.2
-done
+# The first visible window whose name matches, waited for up to 60 s.
+window() {
+  local found=
+  for _ in \$(seq 300); do
+    found=\$(xdotool search --onlyvisible --name "\$1" 2> /dev/null | head -n 1)
+    [ -n "\$found" ] && break
+    sleep 0.2
+  done
+  echo "\$found"
+}
+wid=\$(window '^Tarvel\$')
 [ -n "\$wid" ] || { echo "no window"; kill \$app; exit 1; }
 sleep 2
 click() { xdotool mousemove --window "\$wid" "\$1" "\$2" click 1; sleep 0.5; }
+# No window manager gives the dialogs the keyboard: each is given it by hand.
+keys() { xdotool windowfocus --sync "\$1"; sleep 0.3; shift; xdotool "\$@"; }
 click 34 93        # 开始
 sleep 3
 click 167 61       # csv
-sleep 2
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 20 "$exported"
-xdotool key Return
-sleep 2
-xdotool key Return # the finishing message
+dialog=\$(window '^Save As\$')
+[ -n "\$dialog" ] || { echo "no save dialog"; kill \$app; exit 1; }
+keys "\$dialog" key --clearmodifiers ctrl+a
+keys "\$dialog" type --delay 20 "$exported"
+keys "\$dialog" key Return
+box=\$(window '^ListView2csv\$')
+[ -n "\$box" ] && keys "\$box" key Return
 sleep 1
 click 34 61        # 剪贴板
 sleep 2
@@ -157,7 +165,7 @@ wait \$app 2> /dev/null
 exit 0
 DRIVE
 chmod 755 "$work/drive.sh"
-run_user xvfb-run -a -s "-screen 0 1280x800x24" "$work/drive.sh" || fail "driving the window: $(cat "$home/tmp/tarvel.log" 2>/dev/null)"
+run_user xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24" "$work/drive.sh" || fail "driving the window: $(cat "$home/tmp/tarvel.log" 2>/dev/null)"
 [ -f "$exported" ] || fail "the window exported nothing; its log: $(cat "$home/tmp/tarvel.log")"
 iconv -f GBK -t UTF-8 "$exported" | grep -q '"13800138000","北京市","北京市","中国移动"' ||
   fail "the window's export: $(iconv -f GBK -t UTF-8 "$exported")"
