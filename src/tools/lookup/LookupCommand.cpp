@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,7 @@ struct Call {
     bool web = false;
     bool utf8 = false;
     bool quiet = false;
+    unsigned threads = 0; // 0: as many as the machine has, for large inputs
 };
 
 // Whether the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8.
@@ -148,11 +150,14 @@ std::optional<Call> readCall(const QStringList& arguments)
         QStringLiteral("store-timeout"),
         QStringLiteral("How long storing an answer waits for another program's write, in milliseconds (with --web)."),
         QStringLiteral("MS"));
-    for (QCommandLineOption* hidden : {&pageLimit, &fetchTimeout, &storeTimeout}) {
+    // How many threads look lines up; 1 for the single-threaded path (tests and benchmarks).
+    QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("How many threads look numbers up."),
+                               QStringLiteral("N"));
+    for (QCommandLineOption* hidden : {&pageLimit, &fetchTimeout, &storeTimeout, &threads}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
     parser.addOptions({help, version, output, database, extract, web, searchUrl, encoding, utf8, quiet, pageLimit,
-                       fetchTimeout, storeTimeout});
+                       fetchTimeout, storeTimeout, threads});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Files of numbers, one per line; - or none for standard input."),
                                  QStringLiteral("[FILE...]"));
@@ -205,6 +210,9 @@ std::optional<Call> readCall(const QStringList& arguments)
         call.utf8 = parser.isSet(utf8) || localeIsUtf8();
     }
     call.quiet = parser.isSet(quiet);
+    if (parser.isSet(threads)) {
+        call.threads = static_cast<unsigned>(std::min(positiveNumber(parser.value(threads), "--threads"), 64LL));
+    }
     core::WebLookupSettings& settings = core::webLookupSettings();
     if (parser.isSet(searchUrl)) {
         settings.searchUrl = parser.value(searchUrl).toStdString();
