@@ -20,7 +20,6 @@ namespace tarvel::tools::lookup {
 
 using core::PrefixHits;
 using core::PrefixIndex;
-using core::PrefixRecord;
 
 class OutputSink;
 
@@ -62,7 +61,7 @@ public:
 
 private:
     // The record's fields after the key, with the line end, in the output's encoding.
-    const std::string& recordTail(std::uint32_t id);
+    const std::string& recordTail(std::uint32_t place);
     // A text as a CSV field in the output's encoding; each distinct text is made once.
     const std::string& field(const std::string& gbk);
     // The bytes of a finished GBK line in the output's encoding.
@@ -77,7 +76,7 @@ private:
     Options m_options;
     platform::Connection* m_database;
     LookupCounts m_counts;
-    std::vector<std::string> m_tails; // by record id; empty until first used
+    std::vector<std::string> m_tails; // by place id; empty until first used
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;
     std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run
