@@ -58,9 +58,11 @@ bool startsLikeFormula(std::string_view text)
     }
 }
 
-std::string csvField(std::string_view text)
+namespace {
+
+// A field's text once its commas are gone.
+std::string quotedField(std::string kept)
 {
-    std::string kept = RemoveText(",", text);
     // The file is opened by the shell, usually in a spreadsheet: a web answer or an imported
     // name such as "=HYPERLINK(...)" must arrive there as text, not run as a formula.
     if (startsLikeFormula(kept)) {
@@ -69,21 +71,38 @@ std::string csvField(std::string_view text)
     return AddQuotes(kept);
 }
 
+} // namespace
+
+std::string csvField(std::string_view text)
+{
+    return quotedField(RemoveText(",", text));
+}
+
 void appendCsvField(std::string& line, std::string_view text)
 {
-    if (startsLikeFormula(text)) {
-        line += csvField(text);
+    if (!isPlainField(text)) {
+        // RemoveText's result without its pauses for the window's messages: deleting a
+        // one-byte pattern again and again deletes every occurrence.
+        std::string kept(text);
+        std::erase(kept, ',');
+        line += quotedField(std::move(kept));
         return;
-    }
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"') {
-            line += csvField(text);
-            return;
-        }
     }
     line += '"';
     line += text;
     line += '"';
+}
+
+bool isPlainField(std::string_view text)
+{
+    if (startsLikeFormula(text)) {
+        return false;
+    }
+    bool plain = true;
+    for (const char c : text) {
+        plain &= static_cast<unsigned char>(c) < 0x80 && c != ',' && c != '"';
+    }
+    return plain;
 }
 
 std::string csvHeaderLine(const std::vector<std::string>& captions)

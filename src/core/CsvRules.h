@@ -24,9 +24,13 @@ bool startsLikeFormula(std::string_view text);
 // starts like a formula, quoted.
 std::string csvField(std::string_view text);
 
-// Appends csvField(text) to line; a text the rule leaves as it is (ASCII without commas or
-// quotes, not starting like a formula, as every lookup key is) is copied between its quotes
-// without a conversion.
+// Whether the field rule leaves text as it is, only quoted: ASCII without commas or quotes,
+// not starting like a formula, as nearly every lookup key is.
+bool isPlainField(std::string_view text);
+
+// Appends csvField(text) to line; a plain text is copied between its quotes without a
+// conversion. Unlike csvField it never lets the window's messages through, so any thread may
+// call it.
 void appendCsvField(std::string& line, std::string_view text);
 
 // The captions joined by commas, as they are: no quotes, nothing removed.

@@ -7,6 +7,7 @@
 #include "tools/ExitStatus.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -14,8 +15,6 @@
 
 namespace tarvel::tools::lookup {
 namespace {
-
-constexpr std::size_t kBlock = 1 << 20;
 
 // Reads up to size bytes; 0 at the end. Throws on a read error.
 std::size_t readSome(int fd, char* into, std::size_t size, const std::string& name)
@@ -35,6 +34,7 @@ std::size_t readSome(int fd, char* into, std::size_t size, const std::string& na
 
 InputFiles::InputFiles(const std::vector<std::string>& names)
 {
+    m_carried.reserve(kMaxLineBytes + 1);
     std::vector<std::string> all = names.empty() ? std::vector<std::string>{"-"} : names;
     bool sizesKnown = true;
     for (const std::string& name : all) {
@@ -75,71 +75,99 @@ InputFiles::~InputFiles()
     }
 }
 
+bool InputFiles::nextChunk(char* buffer, Chunk& chunk)
+{
+    while (m_current < m_inputs.size()) {
+        const Input& input = m_inputs[m_current];
+        const std::size_t carried = m_carried.size();
+        std::memcpy(buffer, m_carried.data(), carried);
+        m_carried.clear();
+        const std::size_t got = readSome(input.fd, buffer + carried, kBlock, input.name);
+        if (got == 0) {
+            // The input's end ends its last line.
+            if (m_skipping) {
+                ++m_longLines;
+            }
+            m_skipping = false;
+            m_afterCr = false;
+            ++m_current;
+            if (carried > 0) {
+                chunk = {buffer, buffer + carried, m_bytesRead};
+                return true;
+            }
+            continue;
+        }
+        m_bytesRead += got;
+        const char* start = buffer; // the carried line, then what was read
+        const char* const end = buffer + carried + got;
+        if (m_afterCr) {
+            // Only set with nothing carried: the LF of a CR LF split by the block.
+            m_afterCr = false;
+            if (*start == '\n') {
+                ++start;
+            }
+        }
+        if (m_skipping) {
+            // A line too long goes on up to its end, which may not be in this block.
+            const char* p = start;
+            while (p < end && *p != '\n' && *p != '\r') {
+                ++p;
+            }
+            if (p == end) {
+                continue;
+            }
+            ++m_longLines;
+            m_skipping = false;
+            if (*p == '\r') {
+                if (p + 1 == end) {
+                    m_afterCr = true;
+                } else if (p[1] == '\n') {
+                    ++p;
+                }
+            }
+            start = p + 1;
+        }
+        // Cut after the last line end whose line is known to be over: a CR that ends the block
+        // may be the first half of a CR LF, so it stays with the line it ends.
+        const char* cut = end;
+        while (cut > start && cut[-1] != '\n' && cut[-1] != '\r') {
+            --cut;
+        }
+        if (cut == end && cut > start && cut[-1] == '\r') {
+            --cut;
+            while (cut > start && cut[-1] != '\n' && cut[-1] != '\r') {
+                --cut;
+            }
+        }
+        const std::size_t rest = static_cast<std::size_t>(end - cut);
+        const bool restEndsInCr = rest > 0 && end[-1] == '\r';
+        if (rest - (restEndsInCr ? 1 : 0) > kMaxLineBytes) {
+            if (restEndsInCr) {
+                // The long line ended right here.
+                ++m_longLines;
+                m_afterCr = true;
+            } else {
+                m_skipping = true;
+            }
+        } else {
+            m_carried.assign(cut, rest);
+        }
+        if (cut > start) {
+            chunk = {start, cut, m_bytesRead};
+            return true;
+        }
+    }
+    return false;
+}
+
 void InputFiles::forEachLine(const std::function<void(std::string_view)>& onLine,
                              const std::function<void(std::uint64_t)>& onProgress)
 {
-    std::unique_ptr<char[]> block(new char[kBlock]);
-    std::string carried;
-    carried.reserve(kMaxLineBytes);
-    std::uint64_t total = 0;
-    for (const Input& input : m_inputs) {
-        carried.clear();
-        // A CR at the end of one block may be the first half of a CR LF in the next.
-        bool afterCr = false;
-        // Inside a line already too long: its bytes are dropped until its end.
-        bool skipping = false;
-        for (;;) {
-            const std::size_t got = readSome(input.fd, block.get(), kBlock, input.name);
-            if (got == 0) {
-                break;
-            }
-            total += got;
-            const char* data = block.get();
-            const char* end = data + got;
-            const char* start = data;
-            if (afterCr && *start == '\n') {
-                ++start;
-            }
-            afterCr = false;
-            for (const char* p = start; p < end; ++p) {
-                if (*p != '\n' && *p != '\r') {
-                    continue;
-                }
-                const std::size_t length = carried.size() + static_cast<std::size_t>(p - start);
-                if (skipping || length > kMaxLineBytes) {
-                    ++m_longLines;
-                    skipping = false;
-                } else if (carried.empty()) {
-                    onLine(std::string_view(start, static_cast<std::size_t>(p - start)));
-                } else {
-                    carried.append(start, p);
-                    onLine(carried);
-                }
-                carried.clear();
-                if (*p == '\r') {
-                    if (p + 1 < end && p[1] == '\n') {
-                        ++p;
-                    } else if (p + 1 == end) {
-                        afterCr = true;
-                    }
-                }
-                start = p + 1;
-            }
-            if (!skipping) {
-                if (carried.size() + static_cast<std::size_t>(end - start) > kMaxLineBytes) {
-                    skipping = true;
-                    carried.clear();
-                } else {
-                    carried.append(start, end);
-                }
-            }
-            onProgress(total);
-        }
-        if (skipping) {
-            ++m_longLines;
-        } else if (!carried.empty()) {
-            onLine(carried);
-        }
+    std::unique_ptr<char[]> buffer(new char[kChunkCapacity]);
+    Chunk chunk;
+    while (nextChunk(buffer.get(), chunk)) {
+        forEachLineOf(chunk, onLine, m_longLines);
+        onProgress(chunk.bytesRead);
     }
 }
 

@@ -27,14 +27,56 @@ public:
     // The longest line handed on; a longer one holds no number worth the memory.
     static constexpr std::size_t kMaxLineBytes = 4096;
 
-    // Calls onLine for every line of every input in order. A line ends at LF, CR LF or CR;
-    // the last line of a file needs no end. A line longer than kMaxLineBytes (its end not
-    // counted) is skipped as it is read, never held whole, and counted in longLines().
-    // onProgress gets the bytes read so far now and then. Throws ToolFailure (I/O) when a
-    // read fails.
+    // A line ends at LF, CR LF or CR; the last line of a file needs no end. A line longer than
+    // kMaxLineBytes (its end not counted) is skipped as it is read, never held whole, and
+    // counted in longLines().
+
+    // Calls onLine for every line of every input in order. onProgress gets the bytes read so
+    // far now and then. Throws ToolFailure (I/O) when a read fails.
     void forEachLine(const std::function<void(std::string_view)>& onLine,
                      const std::function<void(std::uint64_t)>& onProgress);
-    // Lines forEachLine skipped for their length.
+
+    // The room a chunk needs: a block read and the unfinished line carried before it.
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static constexpr std::size_t kChunkCapacity = kBlock + kMaxLineBytes + 1;
+
+    // Whole lines of one input, cut from what was read: the lines of every chunk in order are
+    // the lines of the inputs. A chunk ends after a line end (never between the CR and LF of
+    // one), or at the end of its input.
+    struct Chunk {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        std::uint64_t bytesRead = 0; // of all inputs, when the chunk was cut
+    };
+    // Reads the next chunk into buffer (kChunkCapacity bytes); false after the last input.
+    // One caller at a time. Throws ToolFailure (I/O) when a read fails.
+    bool nextChunk(char* buffer, Chunk& chunk);
+    // Calls onLine for every line of a chunk that is not too long; counts the others in
+    // longLines.
+    template<typename OnLine>
+    static void forEachLineOf(const Chunk& chunk, OnLine&& onLine, std::uint64_t& longLines)
+    {
+        const char* start = chunk.begin;
+        const char* const end = chunk.end;
+        while (start < end) {
+            const char* p = start;
+            while (p < end && *p != '\n' && *p != '\r') {
+                ++p;
+            }
+            if (static_cast<std::size_t>(p - start) > kMaxLineBytes) {
+                ++longLines;
+            } else {
+                onLine(std::string_view(start, static_cast<std::size_t>(p - start)));
+            }
+            if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') {
+                ++p;
+            }
+            start = p + 1;
+        }
+    }
+
+    // Lines skipped for their length, by forEachLine, or by nextChunk while it cut (the lines
+    // forEachLineOf skips are counted by its caller).
     std::uint64_t longLines() const { return m_longLines; }
 
     // Fills a buffer of the given capacity with an input's next bytes; 0 at its end. Throws
@@ -54,6 +96,14 @@ private:
     std::vector<Input> m_inputs;
     std::uint64_t m_knownSize = 0;
     std::uint64_t m_longLines = 0;
+
+    // Where nextChunk stands: the input being read, the start of a line not ended yet (with a
+    // CR at its end when the block ended there), and a line too long being skipped.
+    std::size_t m_current = 0;
+    std::string m_carried;
+    bool m_skipping = false;
+    bool m_afterCr = false; // the last block ended with a CR: an LF first belongs to it
+    std::uint64_t m_bytesRead = 0;
 };
 
 } // namespace tarvel::tools::lookup

@@ -2,6 +2,7 @@
 // call, the database, the inputs, the output) is refused before the first row is written.
 #include "LookupCommand.h"
 
+#include "ChunkedLookup.h"
 #include "InputFiles.h"
 #include "LookupRun.h"
 #include "OutputSink.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <optional>
+#include <thread>
 
 namespace tarvel::tools::lookup {
 namespace {
@@ -280,6 +282,19 @@ void printSummary(const LookupCounts& counts, std::uint64_t longLines, bool web)
     printLine(text);
 }
 
+// One thread for the web (its misses are asked in input order, each prefix once) and for an
+// input that fits in one chunk; otherwise one per processor unless told.
+unsigned lookupThreads(const Call& call, std::uint64_t knownSize)
+{
+    if (call.web || (knownSize > 0 && knownSize <= kParallelFrom)) {
+        return 1;
+    }
+    if (call.threads > 0) {
+        return call.threads;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 int run(const Call& call)
 {
     platform::Connection connection;
@@ -305,38 +320,42 @@ int run(const Call& call)
     }
     OutputSink out(call.output);
     Progress progress(Progress::wanted(inputs.knownSize()), inputs.knownSize());
-    LookupRun lookup(index, out, {call.utf8, call.web}, call.web ? &connection : nullptr);
+    const LookupRun::Options options{call.utf8, call.web};
+    LookupRun lookup(index, out, options, call.web ? &connection : nullptr);
     lookup.writeHeader();
+    ChunkedCounts done;
     if (call.extract) {
         const core::DigitRunScanner scanner(kMinDigits, kMaxDigits);
         inputs.forEachStream([&](const InputFiles::Reader& read, std::uint64_t before) {
             ExtractToLookup listener(lookup, progress, before);
             scanner.scanStream(read, listener);
         });
+        lookup.flushRows();
+        done.counts = lookup.counts();
     } else {
-        std::uint64_t bytesRead = 0;
-        inputs.forEachLine(
-            [&](std::string_view line) {
-                lookup.lookupLine(line);
-                progress.update(bytesRead, lookup.counts().keys);
-            },
-            [&](std::uint64_t total) { bytesRead = total; });
+        const unsigned threads = lookupThreads(call, inputs.knownSize());
+        if (threads > 1) {
+            lookup.flushRows();
+            done = lookupInParallel(inputs, index, out, options, threads, progress);
+        } else {
+            done = lookupInOrder(inputs, lookup, progress);
+        }
     }
     out.finish();
     progress.clear();
 
     if (!call.quiet) {
-        printSummary(lookup.counts(), inputs.longLines(), call.web);
+        printSummary(done.counts, done.longLines, call.web);
     }
     int status = tools::kExitOk;
-    if (lookup.counts().notStored > 0) {
-        const std::uint64_t notStored = lookup.counts().notStored;
+    if (done.counts.notStored > 0) {
+        const std::uint64_t notStored = done.counts.notStored;
         printLine(call.database + ": could not store " + groupedNumber(notStored) +
                   (notStored == 1 ? " web answer: " : " web answers: ") + lookup.storeFailure());
         status = tools::kExitDatabase;
     }
-    if (lookup.counts().webFailed > 0) {
-        const std::uint64_t failed = lookup.counts().webFailed;
+    if (done.counts.webFailed > 0) {
+        const std::uint64_t failed = done.counts.webFailed;
         printLine(groupedNumber(failed) + (failed == 1 ? " web fetch failed" : " web fetches failed") +
                   ", their numbers written as not found: " + lookup.fetchFailure());
         if (status == tools::kExitOk) {

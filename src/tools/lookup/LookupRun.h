@@ -1,11 +1,13 @@
 // One batch run's lookups: every input line made a key as the window's input list does, each
-// key answered from the in-memory index (and, when asked, the web), the rows written as the
-// export's CSV lines in input order.
+// key answered from the index (and, when asked, the web), the rows written as the export's
+// CSV lines in input order.
 #pragma once
 
 #include "core/PrefixIndex.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,8 +23,6 @@ namespace tarvel::tools::lookup {
 using core::PrefixHits;
 using core::PrefixIndex;
 
-class OutputSink;
-
 struct LookupCounts {
     std::uint64_t lines = 0;     // lines (or extracted numbers) read
     std::uint64_t skipped = 0;   // lines that give no key
@@ -34,6 +34,17 @@ struct LookupCounts {
     std::uint64_t notStored = 0; // web answers the database refused to store
     std::uint64_t noAnswer = 0;  // web pages fetched that held no answer
     std::uint64_t webFailed = 0; // web pages that could not be fetched
+
+    LookupCounts& operator+=(const LookupCounts& other);
+};
+
+// Where a run's rows go: called with the rows made so far whenever enough have gathered, and
+// when the caller asks.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    // Writes rows. Throws ToolFailure (I/O).
+    virtual void writeRows(std::string_view rows) = 0;
 };
 
 class LookupRun {
@@ -43,15 +54,16 @@ public:
         bool web = false;  // misses are fetched from the search page and stored
     };
 
-    // database is needed only with web; it stays open for the stores.
-    LookupRun(PrefixIndex& index, OutputSink& out, Options options, platform::Connection* database = nullptr);
+    // database is needed only with web; it stays open for the stores. Several runs may share
+    // one index when none of them asks the web.
+    LookupRun(PrefixIndex& index, RowWriter& out, Options options, platform::Connection* database = nullptr);
 
     // The header line: the result columns' captions.
     void writeHeader();
     // One input line (GBK, or UTF-8 with utf8).
     void lookupLine(std::string_view line);
-    // One key (GBK), as NormalizeNumber made it.
-    void lookupKey(const std::string& key);
+    // Hands the rows made so far to the writer.
+    void flushRows();
 
     const LookupCounts& counts() const { return m_counts; }
     // The first reason a web answer could not be stored, for the closing message.
@@ -60,22 +72,44 @@ public:
     const std::string& fetchFailure() const { return m_fetchFailure; }
 
 private:
+    static constexpr std::size_t kFlushAt = 1 << 20;
+
+    // A line whose text must be converted first (UTF-8 with non-ASCII bytes).
+    void lookupConvertedLine(std::string_view line);
+    // One key: key bytes, then zeros up to padding bytes in all (the key made of the line).
+    void lookupKey(std::string_view key, std::size_t padded);
     // The record's fields after the key, with the line end, in the output's encoding.
-    const std::string& recordTail(std::uint32_t place);
+    const std::string& placeTail(std::uint32_t place);
     // A text as a CSV field in the output's encoding; each distinct text is made once.
-    const std::string& field(const std::string& gbk);
+    const std::string& field(std::string_view gbk);
     // The bytes of a finished GBK line in the output's encoding.
     std::string encoded(std::string gbkLine) const;
-    void appendKeyField(const std::string& key);
+    // The key's field in the output's encoding, written into the rows.
+    void appendKeyField(std::string_view key, std::size_t padded, bool plain);
     // Asks the web for a key whose prefix has no record; the records it leaves for the prefix.
     // Throws ToolFailure (I/O) when there is no page file to fetch into.
     PrefixHits askWeb(const std::string& key, std::uint32_t prefix);
 
+    void append(const char* bytes, std::size_t size)
+    {
+        if (m_size + size > m_capacity) {
+            grow(size);
+        }
+        std::memcpy(m_rows.get() + m_size, bytes, size);
+        m_size += size;
+    }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+    void grow(std::size_t more);
+
     PrefixIndex& m_index;
-    OutputSink& m_out;
+    RowWriter& m_out;
     Options m_options;
     platform::Connection* m_database;
     LookupCounts m_counts;
+    // The rows not yet written; grows only for one line with very many records.
+    std::unique_ptr<char[]> m_rows;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
     std::vector<std::string> m_tails; // by place id; empty until first used
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;

@@ -158,8 +158,23 @@ OutputSink::~OutputSink()
 
 void OutputSink::flush()
 {
-    const char* data = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    writeAll(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void OutputSink::writeRows(std::string_view rows)
+{
+    // Small writes gather, so that a run that fails early has written nothing.
+    if (m_buffer.size() + rows.size() < kFlushAt) {
+        m_buffer += rows;
+        return;
+    }
+    flush();
+    writeAll(rows.data(), rows.size());
+}
+
+void OutputSink::writeAll(const char* data, std::size_t left)
+{
     while (left > 0) {
         const ssize_t written = ::write(m_fd, data, left);
         if (written < 0) {
@@ -171,7 +186,6 @@ void OutputSink::flush()
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    m_buffer.clear();
 }
 
 void OutputSink::finish()

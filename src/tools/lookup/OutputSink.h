@@ -4,16 +4,18 @@
 // file before they end the process. One file sink at a time.
 #pragma once
 
+#include "LookupRun.h"
+
 #include <string>
 #include <string_view>
 
 namespace tarvel::tools::lookup {
 
-class OutputSink {
+class OutputSink : public RowWriter {
 public:
     // path "-" is standard output. Throws ToolFailure (I/O) when the file cannot be created.
     explicit OutputSink(const std::string& path);
-    ~OutputSink();
+    ~OutputSink() override;
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
 
@@ -30,6 +32,8 @@ public:
         m_buffer += bytes;
         flushIfFull();
     }
+    // Adds rows to what is buffered; large rows are written at once, after it.
+    void writeRows(std::string_view rows) override;
 
     // Writes what is left and puts the file in place. Throws ToolFailure (I/O).
     void finish();
@@ -41,6 +45,7 @@ private:
     static constexpr std::size_t kFlushAt = 1 << 20;
 
     void flush();
+    void writeAll(const char* data, std::size_t size);
 
     std::string m_name;
     std::string m_target;    // the file to put in place; empty when writing in place

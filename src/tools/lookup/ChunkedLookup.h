@@ -1,0 +1,33 @@
+// The lines of the inputs looked up chunk by chunk: on one thread, or on several that each
+// take the next chunk, make its rows and write them once every chunk before it is written,
+// so the output is the one thread's byte for byte.
+#pragma once
+
+#include "LookupRun.h"
+
+#include <cstdint>
+
+namespace tarvel::tools::lookup {
+
+class InputFiles;
+class OutputSink;
+class Progress;
+
+// Inputs whose known size is at most this are looked up on one thread: they fit in one chunk.
+inline constexpr std::uint64_t kParallelFrom = 256 * 1024;
+
+struct ChunkedCounts {
+    LookupCounts counts;
+    std::uint64_t longLines = 0; // lines skipped for their length
+};
+
+// Looks up every line of inputs on threads threads (no web: the runs share the index) and
+// writes the rows after those already in out. Throws ToolFailure, or std::bad_alloc, as the
+// first thread that failed did.
+ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSink& out, LookupRun::Options options,
+                               unsigned threads, Progress& progress);
+
+// Looks up every line of inputs with run, which writes as it goes.
+ChunkedCounts lookupInOrder(InputFiles& inputs, LookupRun& run, Progress& progress);
+
+} // namespace tarvel::tools::lookup
