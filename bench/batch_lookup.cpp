@@ -1,16 +1,26 @@
 // The batch lookup's figures: one lookup in the in-memory index against one select through
-// the window's database layer, the whole tarvel-lookup program on 1,000,000 numbers against
-// the generated table (read, look up, write), and --extract from a file and from a pipe.
+// the window's database layer; the whole tarvel-lookup program on 1,000,000 numbers against
+// the generated table (read, look up, write) side by side with a plain C loop doing the least
+// such a program can do, on one thread and on all; a one-line run; and --extract from a file
+// and from a pipe. The program keeps its index file in build/bench-cache.
 #include "core/PrefixIndex.h"
 #include "core/PrefixStatements.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Query.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -139,6 +149,184 @@ BENCHMARK_CAPTURE(BM_WholeProgramMillionNumbers, to_dev_null, std::string("/dev/
     ->UseRealTime()
     ->Iterations(5);
 
+// A million numbers as a real list has them: 99 in 100 from prefixes the table holds, the rest
+// from anywhere; made once.
+const std::string& realisticNumbers()
+{
+    static const std::string path = [] {
+        std::vector<std::uint32_t> known;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_open_v2(kDatabase.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "select HB, HE from TMobile", -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (auto p = sqlite3_column_int64(stmt, 0); p <= sqlite3_column_int64(stmt, 1); ++p) {
+                    known.push_back(static_cast<std::uint32_t>(p));
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        const std::string file = std::string(TARVEL_BUILD_DIR) + "/bench-realistic-numbers.txt";
+        if (known.empty()) {
+            return std::string();
+        }
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::mt19937 random(19);
+        std::uniform_int_distribution<std::size_t> pick(0, known.size() - 1);
+        std::uniform_int_distribution<std::uint32_t> anyPrefix(1300000, 1999999);
+        std::uniform_int_distribution<std::uint32_t> hundred(0, 99);
+        std::uniform_int_distribution<std::uint32_t> tail(0, 9999);
+        for (int i = 0; i < 1000000; ++i) {
+            const std::uint32_t prefix = hundred(random) == 0 ? anyPrefix(random) : known[pick(random)];
+            char line[16];
+            std::snprintf(line, sizeof line, "%u%04u\n", prefix, tail(random));
+            out << line;
+        }
+        return file;
+    }();
+    return path;
+}
+
+// The least a lookup program can do, in plain C: read its own index from the table (one
+// number per prefix), then read the file in large blocks and for every line load one array
+// entry and write a fixed-size line. The yardstick for the real program.
+bool plainLoop(const std::string& input, const std::string& output)
+{
+    std::vector<std::uint32_t> slots(1000000, 0);
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(kDatabase.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "select HB, HE, rowid from TMobile", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto first = std::max<sqlite3_int64>(sqlite3_column_int64(stmt, 0), 1000000);
+        const auto last = std::min<sqlite3_int64>(sqlite3_column_int64(stmt, 1), 1999999);
+        for (auto p = first; p <= last; ++p) {
+            slots[static_cast<std::size_t>(p - 1000000)] = static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 2));
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) {
+        return false;
+    }
+    constexpr std::size_t kBlock = 1 << 20;
+    std::unique_ptr<char[]> block(new char[kBlock + 64]);
+    // Room for the rows of a block of the shortest lines that give one.
+    std::unique_ptr<char[]> rows(new char[kBlock / 8 * 64]);
+    // A line as long as the program's usual one: the number and a place of fixed width.
+    static const char kTail[] = "\",\"PPPPPP\",\"CCCCCCCCC\",\"TTTTTTTTTTTT\"\r\n";
+    std::size_t carried = 0;
+    std::uint64_t sum = 0;
+    for (;;) {
+        const ssize_t got = ::read(in, block.get() + carried, kBlock);
+        if (got <= 0) {
+            break;
+        }
+        const char* p = block.get();
+        const char* const end = p + carried + got;
+        char* w = rows.get();
+        for (;;) {
+            const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (nl == nullptr) {
+                break;
+            }
+            if (nl - p >= 7) {
+                std::uint32_t prefix = 0;
+                for (int i = 0; i < 7; ++i) {
+                    prefix = prefix * 10 + static_cast<std::uint32_t>(p[i] - '0');
+                }
+                sum += slots[(prefix - 1000000) % 1000000];
+                *w++ = '"';
+                std::memcpy(w, p, 11);
+                w += 11;
+                std::memcpy(w, kTail, sizeof kTail - 1);
+                w += sizeof kTail - 1;
+            }
+            p = nl + 1;
+        }
+        if (::write(out, rows.get(), static_cast<std::size_t>(w - rows.get())) < 0) {
+            return false;
+        }
+        carried = static_cast<std::size_t>(end - p);
+        std::memmove(block.get(), p, carried);
+    }
+    ::close(in);
+    benchmark::DoNotOptimize(sum);
+    return ::close(out) == 0;
+}
+
+double secondsOf(const std::function<bool()>& work, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = work() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The program on a million realistic numbers, to a file, on one thread and on all, against the
+// plain loop in the same iteration; the counters are the times of each and their ratios.
+void BM_MillionNumbersAgainstPlainLoop(benchmark::State& state)
+{
+    const std::string& input = realisticNumbers();
+    const std::string plainOut = std::string(TARVEL_BUILD_DIR) + "/bench-plain.out";
+    const std::string toolOut = std::string(TARVEL_BUILD_DIR) + "/bench-million.csv";
+    if (input.empty()) {
+        state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
+        return;
+    }
+    // The index file is made once, as by the first run after a change of the table.
+    runProgram({kProgram, "--db", kDatabase, "-q", "-o", "/dev/null", input});
+    double plain = 0;
+    double single = 0;
+    double parallel = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        const double p = secondsOf([&] { return plainLoop(input, plainOut); }, ok);
+        const double s = secondsOf(
+            [&] { return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", toolOut, input}) == 0; },
+            ok);
+        const double a = secondsOf([&] { return runProgram({kProgram, "--db", kDatabase, "-q", "-o", toolOut, input}) == 0; },
+                                   ok);
+        if (!ok) {
+            state.SkipWithError("tarvel-lookup or the plain loop failed (is it built, with myid.mdb?)");
+            return;
+        }
+        state.SetIterationTime(s);
+        plain += p;
+        single += s;
+        parallel += a;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plain / n * 1000;
+    state.counters["one_thread_ms"] = single / n * 1000;
+    state.counters["all_threads_ms"] = parallel / n * 1000;
+    state.counters["one_thread/plain"] = single / plain;
+    state.counters["one_thread/all_threads"] = single / parallel;
+}
+BENCHMARK(BM_MillionNumbersAgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Start to exit for one number, the index file already made: what a script that calls the
+// program once per number pays each time.
+void BM_OneLineRun(benchmark::State& state)
+{
+    const std::string input = std::string(TARVEL_BUILD_DIR) + "/bench-one-number.txt";
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << "13800138000\n";
+    runProgram({kProgram, "--db", kDatabase, "-q", "-o", "/dev/null", input});
+    for (auto _ : state) {
+        if (runProgram({kProgram, "--db", kDatabase, "-q", "-o", "/dev/null", input}) != 0) {
+            state.SkipWithError("tarvel-lookup failed (is it built, with myid.mdb?)");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_OneLineRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 // 10 MB of text with 200,000 numbers among words, made once.
 const std::string& textWithNumbers()
 {
@@ -180,4 +368,13 @@ BENCHMARK_CAPTURE(BM_WholeProgramExtract, from_pipe, true)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The program's index file goes to a folder of the build's own, never the user's cache.
+    const std::string cache = std::string(TARVEL_BUILD_DIR) + "/bench-cache";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

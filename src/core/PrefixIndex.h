@@ -104,6 +104,15 @@ public:
         return {list + 1, list + 1 + *list};
     }
 
+    // Asks for prefix's entry from memory ahead of its find(), so that the loads of several
+    // keys overlap.
+    void prefetch(std::uint32_t prefix) const
+    {
+        if (prefix >= kFirstPrefix && prefix <= kLastPrefix) {
+            __builtin_prefetch(m_slots.data() + (prefix - kFirstPrefix));
+        }
+    }
+
     PlaceTexts place(std::uint32_t id) const;
     std::size_t placeCount() const { return m_placeCount + m_addedPlaces.size() / 3; }
     // How many prefixes have at least one record.

@@ -137,6 +137,31 @@ private:
     bool m_hasTurn = false;
 };
 
+// The lines of a chunk, a batch at a time: the index entries of the whole batch are asked
+// for first, so that their loads from memory overlap instead of waiting one after another.
+void lookupChunk(LookupRun& run, const InputFiles::Chunk& chunk, std::uint64_t& longLines)
+{
+    constexpr std::size_t kBatch = 16;
+    std::string_view lines[kBatch];
+    std::size_t count = 0;
+    InputFiles::forEachLineOf(
+        chunk,
+        [&](std::string_view line) {
+            run.prefetch(line);
+            lines[count++] = line;
+            if (count == kBatch) {
+                for (const std::string_view& batched : lines) {
+                    run.lookupLine(batched);
+                }
+                count = 0;
+            }
+        },
+        longLines);
+    for (std::size_t i = 0; i < count; ++i) {
+        run.lookupLine(lines[i]);
+    }
+}
+
 struct Worker {
     ChunkedCounts counts;
 };
@@ -152,8 +177,7 @@ void work(Chunks& chunks, PrefixIndex& index, LookupRun::Options options, Worker
         while (chunks.next(buffer.get(), chunk, ticket)) {
             writer.begin(ticket);
             const std::uint64_t keysBefore = run.counts().keys;
-            InputFiles::forEachLineOf(
-                chunk, [&run](std::string_view line) { run.lookupLine(line); }, worker.counts.longLines);
+            lookupChunk(run, chunk, worker.counts.longLines);
             run.flushRows();
             writer.end(chunk.bytesRead, run.counts().keys - keysBefore);
         }
@@ -200,13 +224,8 @@ ChunkedCounts lookupInOrder(InputFiles& inputs, LookupRun& run, Progress& progre
     ChunkedCounts all;
     InputFiles::Chunk chunk;
     while (inputs.nextChunk(buffer.get(), chunk)) {
-        InputFiles::forEachLineOf(
-            chunk,
-            [&](std::string_view line) {
-                run.lookupLine(line);
-                progress.update(chunk.bytesRead, run.counts().keys);
-            },
-            all.longLines);
+        lookupChunk(run, chunk, all.longLines);
+        progress.poke(chunk.bytesRead, run.counts().keys);
     }
     run.flushRows();
     all.counts = run.counts();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,10 +60,7 @@ public:
         const char* start = chunk.begin;
         const char* const end = chunk.end;
         while (start < end) {
-            const char* p = start;
-            while (p < end && *p != '\n' && *p != '\r') {
-                ++p;
-            }
+            const char* p = lineEnd(start, end);
             if (static_cast<std::size_t>(p - start) > kMaxLineBytes) {
                 ++longLines;
             } else {
@@ -73,6 +71,28 @@ public:
             }
             start = p + 1;
         }
+    }
+
+    // The first CR or LF from p, or end.
+    static const char* lineEnd(const char* p, const char* end)
+    {
+        // Eight bytes at a time: a byte equal to CR or LF turns the word's test nonzero.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t lf = word ^ (kOnes * '\n');
+            const std::uint64_t cr = word ^ (kOnes * '\r');
+            if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) {
+                break;
+            }
+            p += 8;
+        }
+        while (p < end && *p != '\n' && *p != '\r') {
+            ++p;
+        }
+        return p;
     }
 
     // Lines skipped for their length, by forEachLine, or by nextChunk while it cut (the lines

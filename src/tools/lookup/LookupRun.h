@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,17 @@ public:
     void writeHeader();
     // One input line (GBK, or UTF-8 with utf8).
     void lookupLine(std::string_view line);
+    // Asks for the index entry of the line's likely key ahead of lookupLine(line).
+    void prefetch(std::string_view line) const
+    {
+        if (line.size() >= 7 && line[0] == '1') {
+            std::uint32_t prefix = 0;
+            for (std::size_t i = 0; i < 7; ++i) {
+                prefix = prefix * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(line[i]) - '0');
+            }
+            m_index.prefetch(prefix);
+        }
+    }
     // Hands the rows made so far to the writer.
     void flushRows();
 
@@ -76,10 +88,19 @@ private:
 
     // A line whose text must be converted first (UTF-8 with non-ASCII bytes).
     void lookupConvertedLine(std::string_view line);
-    // One key: key bytes, then zeros up to padding bytes in all (the key made of the line).
-    void lookupKey(std::string_view key, std::size_t padded);
-    // The record's fields after the key, with the line end, in the output's encoding.
-    const std::string& placeTail(std::uint32_t place);
+    // One key: key bytes, then zeros up to padded bytes in all (the key made of the line);
+    // plain when the field rule leaves it as it is.
+    void lookupKey(std::string_view key, std::size_t padded, bool plain);
+    // The record's fields after the key, with the line end, in the output's encoding; made
+    // once per place.
+    std::string_view placeTail(std::uint32_t place)
+    {
+        if (place < m_tails.size() && !m_tails[place].empty()) {
+            return m_tails[place];
+        }
+        return makePlaceTail(place);
+    }
+    std::string_view makePlaceTail(std::uint32_t place);
     // A text as a CSV field in the output's encoding; each distinct text is made once.
     const std::string& field(std::string_view gbk);
     // The bytes of a finished GBK line in the output's encoding.
@@ -110,7 +131,8 @@ private:
     std::unique_ptr<char[]> m_rows;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
-    std::vector<std::string> m_tails; // by place id; empty until first used
+    std::vector<std::string_view> m_tails; // by place id, into m_tailTexts; empty until made
+    std::deque<std::string> m_tailTexts;
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;
     std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QLocale>
 #include <QRandomGenerator>
 
 using namespace tarvel::testsupport;
@@ -176,9 +177,9 @@ TEST_F(LookupCommand, FilesAndStandardInputInTheOrderNamed)
 
 TEST_F(LookupCommand, LinesAcrossReadBlocksAreWhole)
 {
-    // The reader takes 1 MiB at a time: put a key across the first boundary and a CR LF
+    // The reader takes 256 KiB at a time: put a key across the first boundary and a CR LF
     // across the second; neither may split a line or make an empty one.
-    constexpr int kBlock = 1 << 20;
+    constexpr int kBlock = 256 * 1024;
     QByteArray input;
     const QByteArray filler = "13800001234\n";
     while (input.size() + filler.size() <= kBlock - 5) {
@@ -208,6 +209,104 @@ TEST_F(LookupCommand, LinesAcrossReadBlocksAreWhole)
     }
     ASSERT_GT(padding, 0);
     EXPECT_NE(result.err.indexOf(QByteArray(QByteArray::number(padding) + " lines skipped")), -1) << result.err.toStdString();
+}
+
+// Several megabytes of every kind of line, with a CR LF, long lines and a line of exactly the
+// longest length planted across read-block boundaries.
+struct MixedInput {
+    QByteArray bytes;
+    int keys = 0;      // lines that give a key
+    int skipped = 0;   // lines that give none
+    int longLines = 0; // lines over 4 KiB
+};
+
+MixedInput mixedInput(bool utf8)
+{
+    constexpr int kBlock = 256 * 1024;
+    const struct {
+        const char* text;
+        bool key;
+    } kinds[] = {{"13800001234", true}, {"13900001234", true}, {"13700000000", true}, {"1380000", true},
+                 {"12", false}, {"abc", false}, {"", false}, {"+86 138 0000 1234", true},
+                 {"张三 13800001234", true}, {"1390000,12", true}, {"1380000\"1", true},
+                 {"电话：13900051234；", true}, {"0086-13800009999", true}};
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    QRandomGenerator random(20261214);
+    MixedInput made;
+    QByteArray& input = made.bytes;
+    const auto add = [&](const QByteArray& line, const char* end, bool key) {
+        if (line.isEmpty() && end[0] == '\n' && input.endsWith('\r')) {
+            // The LF ends the line of the CR before it: no line of its own.
+            input += end;
+            return;
+        }
+        input += utf8 ? line : gbkBytes(line.constData());
+        input += end;
+        (key ? made.keys : made.skipped) += 1;
+    };
+    const auto addLong = [&](const QByteArray& line, const char* end) {
+        input += line;
+        input += end;
+        ++made.longLines;
+    };
+    // Empty lines up to size; after a CR the first LF only ends its line.
+    const auto fillTo = [&](qsizetype size) {
+        while (input.size() < size - 40) {
+            const auto& kind = kinds[random.bounded(static_cast<quint32>(std::size(kinds)))];
+            add(kind.text, ends[random.bounded(3u)], kind.key);
+        }
+        const bool afterCr = input.endsWith('\r');
+        made.skipped += static_cast<int>(size - input.size()) - (afterCr ? 1 : 0);
+        input += QByteArray(size - input.size(), '\n');
+    };
+    fillTo(kBlock - 12);
+    add("13800001234", "\r\n", true); // its CR is the first block's last byte, its LF the second's first
+    fillTo(2 * kBlock - 2000);
+    addLong(QByteArray(5000, '1'), "\n"); // a long line across the second boundary
+    fillTo(4 * kBlock - 4097);
+    add(QByteArray(4096, '7'), "\r\n", false); // exactly the longest line, its CR last in the fourth block
+    fillTo(5 * kBlock - 6000);
+    addLong(QByteArray(6000 - 1, '8'), "\r\n"); // a long line whose CR is the last byte of the fifth block
+    fillTo(6 * kBlock - 100);
+    addLong(QByteArray(kBlock + 500, '9'), "\r"); // a long line over a whole block
+    fillTo(12 * kBlock + 77);
+    add("13900001234", "", true); // the last line has no end
+    return made;
+}
+
+TEST_F(LookupCommand, AllThreadsWriteTheBytesOfOne)
+{
+    for (const bool utf8 : {false, true}) {
+        const MixedInput mixed = mixedInput(utf8);
+        const QByteArray& input = mixed.bytes;
+        const QString file = folder.writeFile(QStringLiteral("mixed.txt"), input);
+        const QStringList encoding{QStringLiteral("--encoding"), utf8 ? QStringLiteral("utf-8") : QStringLiteral("gbk")};
+        const ToolRun single = run(encoding + QStringList{QStringLiteral("--threads"), QStringLiteral("1"), file});
+        ASSERT_EQ(single.status, 0) << single.err.toStdString();
+        // Every line counted once, whatever the blocks did to it.
+        const auto grouped = [](int n) { return QLocale(QLocale::English).toString(n).toUtf8(); };
+        EXPECT_TRUE(single.err.startsWith(QByteArray("tarvel-lookup: " + grouped(mixed.keys) + " numbers,")))
+            << single.err.toStdString();
+        for (const QByteArray& part : {QByteArray(grouped(mixed.skipped) + " lines skipped"),
+                                       QByteArray(grouped(mixed.longLines) + " lines longer than 4 KiB skipped")}) {
+            EXPECT_NE(single.err.indexOf(part), -1) << single.err.toStdString() << " lacks " << part.toStdString();
+        }
+        EXPECT_GT(single.out.count("\"13900001234\""), 2);
+        EXPECT_TRUE(single.out.endsWith(utf8 ? QByteArray(row("13900001234", kShenzhen).c_str())
+                                             : gbkBytes(row("13900001234", kShenzhen).c_str())));
+        for (const char* threads : {"2", "3"}) {
+            SCOPED_TRACE(std::string(utf8 ? "utf-8, " : "gbk, ") + threads + " threads");
+            const ToolRun fromFile = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads), file});
+            EXPECT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
+            EXPECT_TRUE(fromFile.out == single.out);
+            EXPECT_EQ(fromFile.err, single.err);
+            // A pipe hands the bytes on in pieces of its own size.
+            const ToolRun fromPipe = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads)}, input);
+            EXPECT_EQ(fromPipe.status, 0) << fromPipe.err.toStdString();
+            EXPECT_TRUE(fromPipe.out == single.out);
+            EXPECT_EQ(fromPipe.err, single.err);
+        }
+    }
 }
 
 TEST_F(LookupCommand, BinaryInputNeverCrashes)
