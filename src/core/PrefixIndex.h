@@ -105,7 +105,7 @@ public:
     }
 
     PlaceTexts place(std::uint32_t id) const;
-    std::size_t placeCount() const { return m_placeCount + m_addedPlaces.size(); }
+    std::size_t placeCount() const { return m_placeCount + m_addedPlaces.size() / 3; }
     // How many prefixes have at least one record.
     std::size_t coveredPrefixes() const;
 
