@@ -30,7 +30,7 @@ constexpr std::size_t kAtSlotCount = 56;
 constexpr std::size_t kAtListCount = 64;
 constexpr std::size_t kAtTextEndCount = 72;
 constexpr std::size_t kAtTextBytes = 80;
-constexpr std::size_t kAtChecksum = 88;
+constexpr std::size_t kAtChecksum = kIndexChecksumAt;
 static_assert(kAtChecksum + 8 == kIndexHeaderSize);
 
 // A mapping bigger than this is no index of a prefix table (a full one is about 5 MB).

@@ -39,6 +39,8 @@ struct DatabaseState {
 };
 
 inline constexpr std::size_t kIndexHeaderSize = 96;
+// Where the header holds the checksum: its last field.
+inline constexpr std::size_t kIndexChecksumAt = 88;
 inline constexpr std::uint32_t kIndexFormatVersion = 1;
 
 // The index file's bytes for index (the records added to it after it was made are left out).

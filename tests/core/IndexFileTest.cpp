@@ -8,8 +8,11 @@
 
 #include <QTemporaryDir>
 
+#include <QDir>
+
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -50,7 +53,7 @@ void addToCount(std::string& bytes, std::size_t at, std::uint64_t more)
 // the bytes and the reader.
 void reseal(std::string& bytes)
 {
-    store<std::uint64_t>(bytes, 88, indexChecksum(asBytes(bytes).subspan(kIndexHeaderSize)));
+    store<std::uint64_t>(bytes, kIndexChecksumAt, indexChecksum(asBytes(bytes).subspan(kIndexHeaderSize)));
 }
 
 } // namespace
@@ -170,4 +173,25 @@ TEST_F(IndexFile, AMappedFileIsReadOnlyForTheStateItWasMadeFrom)
     const PrefixIndex moved = std::move(*mapped);
     mapped.reset();
     EXPECT_EQ(describeProbes(moved), describeProbes(tableIndex(path("myid.mdb"))));
+}
+
+TEST_F(IndexFile, TheFuzzSeedsAreSoundFiles)
+{
+    // A seed the reader refuses would leave the fuzz run knocking at the first check only.
+    const QDir seeds(QString::fromLocal8Bit(qgetenv("TARVEL_SOURCE_DIR")) + QStringLiteral("/fuzz/corpus/index-file"));
+    const QStringList names = seeds.entryList({QStringLiteral("*.gz")}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty()) << seeds.path().toStdString();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const gzFile in = gzopen(QFile::encodeName(seeds.filePath(name)).constData(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::string bytes;
+        char buffer[65536];
+        int n = 0;
+        while ((n = gzread(in, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        gzclose(in);
+        EXPECT_TRUE(readIndexBytes(asBytes(bytes)));
+    }
 }
