@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= tarvel::core::kIndexHeaderSize) {
         const std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
         std::memcpy(copy.get(), data, size);
-        const std::uint64_t checksum =
-            tarvel::core::indexChecksum({copy.get() + tarvel::core::kIndexHeaderSize, size - tarvel::core::kIndexHeaderSize});
+        const std::uint64_t checksum = tarvel::core::indexChecksum(
+            {copy.get() + tarvel::core::kIndexHeaderSize, size - tarvel::core::kIndexHeaderSize});
         std::memcpy(copy.get() + tarvel::core::kIndexChecksumAt, &checksum, sizeof checksum);
         readAndUse({copy.get(), size});
     }

@@ -36,16 +36,14 @@ static_assert(kAtChecksum + 8 == kIndexHeaderSize);
 // A mapping bigger than this is no index of a prefix table (a full one is about 5 MB).
 constexpr std::uint64_t kMaxFileSize = 256ull << 20;
 
-template <typename T>
-T get(const unsigned char* bytes, std::size_t at)
+template <typename T> T get(const unsigned char* bytes, std::size_t at)
 {
     T value;
     std::memcpy(&value, bytes + at, sizeof value);
     return value;
 }
 
-template <typename T>
-void put(std::string& bytes, std::size_t at, T value)
+template <typename T> void put(std::string& bytes, std::size_t at, T value)
 {
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }
@@ -175,8 +173,7 @@ std::string serializeIndex(const PrefixIndex& index, const DatabaseState& state)
     appendSection(out, arrays.textEnds.data(), arrays.textEnds.size_bytes());
     appendSection(out, arrays.text.data(), arrays.text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-    put<std::uint64_t>(out, kAtChecksum,
-                       indexChecksum({bytes + kIndexHeaderSize, out.size() - kIndexHeaderSize}));
+    put<std::uint64_t>(out, kAtChecksum, indexChecksum({bytes + kIndexHeaderSize, out.size() - kIndexHeaderSize}));
     return out;
 }
 
@@ -217,7 +214,8 @@ std::optional<IndexFileContents> readIndexBytes(std::span<const unsigned char> b
     contents.arrays.slots = words(*slots, slotCount);
     contents.arrays.lists = words(*lists, listCount);
     contents.arrays.textEnds = words(*textEnds, textEndCount);
-    contents.arrays.text = std::string_view(reinterpret_cast<const char*>(p + *text), static_cast<std::size_t>(textBytes));
+    contents.arrays.text =
+        std::string_view(reinterpret_cast<const char*>(p + *text), static_cast<std::size_t>(textBytes));
     if (!PrefixIndex::checkArrays(contents.arrays)) {
         return std::nullopt;
     }

@@ -84,9 +84,9 @@ protected:
     std::vector<std::string> folderEntries(const std::string& folder) const
     {
         std::vector<std::string> names;
-        for (const QString& name : QDir(QString::fromStdString(folder))
-                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                  QDir::NoDotAndDotDot)) {
+        for (const QString& name :
+             QDir(QString::fromStdString(folder))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             names.push_back(name.toStdString());
         }
         return names;
@@ -211,7 +211,8 @@ TEST_F(IndexCache, AFileSomeoneElseCouldHaveWrittenIsNeverRead)
              const std::string real = elsewhere + "/tarvel";
              mkdir(elsewhere.c_str(), 0700);
              mkdir(real.c_str(), 0700);
-             const std::string file = real + "/" + QFileInfo(QString::fromStdString(cacheFile())).fileName().toStdString();
+             const std::string file =
+                 real + "/" + QFileInfo(QString::fromStdString(cacheFile())).fileName().toStdString();
              writeBytes(file, planted);
              EXPECT_EQ(rmdir(cacheFolder().c_str()), 0);
              EXPECT_EQ(symlink(real.c_str(), cacheFolder().c_str()), 0);

@@ -36,8 +36,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-template <typename T>
-void store(std::string& bytes, std::size_t at, T value)
+template <typename T> void store(std::string& bytes, std::size_t at, T value)
 {
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }

@@ -25,10 +25,8 @@ using tools::prefixes::test::Row;
 
 // A place shared by two ranges, two ranges over one prefix (a list), and a lone prefix.
 inline const std::vector<Row> kRows = {
-    {1300000, 1300999, "北京市", "北京市", "中国联通"},
-    {1380000, 1380099, "广东省", "深圳市", "中国移动"},
-    {1380050, 1380050, "广东省", "广州市", "中国移动"},
-    {1390000, 1390009, "北京市", "北京市", "中国联通"},
+    {1300000, 1300999, "北京市", "北京市", "中国联通"}, {1380000, 1380099, "广东省", "深圳市", "中国移动"},
+    {1380050, 1380050, "广东省", "广州市", "中国移动"}, {1390000, 1390009, "北京市", "北京市", "中国联通"},
     {1999999, 1999999, "江苏", " ", "中国电信"},
 };
 // Other answers for the same prefixes: what a planted file would make a run say.
@@ -38,8 +36,8 @@ inline const std::vector<Row> kOtherRows = {
 };
 
 // Prefixes worth comparing: inside, at the edges of and between the ranges above.
-inline const std::vector<std::uint32_t> kProbes = {1000000, 1300000, 1300999, 1301000, 1380000, 1380050,
-                                                   1380099, 1390005, 1400000, 1999999};
+inline const std::vector<std::uint32_t> kProbes = {1000000, 1300000, 1300999, 1301000, 1380000,
+                                                   1380050, 1380099, 1390005, 1400000, 1999999};
 
 // The records holding prefix, as "Sec|City|Type" in UTF-8 joined by ";".
 inline std::string describe(const PrefixIndex& index, std::uint32_t prefix)

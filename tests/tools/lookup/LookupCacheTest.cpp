@@ -109,8 +109,8 @@ TEST_F(LookupCache, EveryChangeToTheTableIsAnsweredNotTheOldFile)
     ASSERT_TRUE(import.waitForFinished(60000));
     ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
     const QByteArray jinan = "\"14000001234\",\"山东省\",\"济南市\",\"中国联通\"\r\n";
-    EXPECT_EQ(lookup(numbers), kHeader + beijing + jinan + "\"14100001234\",\"\",\"\",\"\"\r\n" +
-                                   "\"14200001234\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(lookup(numbers),
+              kHeader + beijing + jinan + "\"14100001234\",\"\",\"\",\"\"\r\n" + "\"14200001234\",\"\",\"\",\"\"\r\n");
     const std::optional<core::DatabaseState> second = cachedState();
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *first);
@@ -138,8 +138,7 @@ TEST_F(LookupCache, EveryChangeToTheTableIsAnsweredNotTheOldFile)
     server.start();
     const ToolRun web = runWeb("14200001234\n", server.base() + "/web?query=", {QStringLiteral("--web")});
     ASSERT_EQ(web.status, 0) << web.err.toStdString();
-    EXPECT_EQ(lookup(numbers),
-              kHeader + beijing + jinan + jiangsu + "\"14200001234\",\"浙江\",\" \",\"中国移动\"\r\n");
+    EXPECT_EQ(lookup(numbers), kHeader + beijing + jinan + jiangsu + "\"14200001234\",\"浙江\",\" \",\"中国移动\"\r\n");
     ASSERT_TRUE(cachedState());
     EXPECT_NE(*cachedState(), *third);
 }
