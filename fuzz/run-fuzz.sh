@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang++ (libFuzzer, AddressSanitizer, UBSan) into the build folder
-# and runs it for a bounded time on its seeds, fuzz/corpus/NAME. Exit 77: clang++ is absent.
+# and runs it for a bounded time on its seeds, fuzz/corpus/NAME (seeds ending .gz unpacked
+# first). Exit 77: clang++ is absent.
 # Usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--pkg PACKAGE]...
 #                    [--max-len BYTES] SOURCE...
 # SOURCE files are named from the source folder; each --pkg adds a pkg-config package's flags.
@@ -46,12 +47,24 @@ fi
 work="$build_dir/fuzz-$name"
 program="$work/fuzz_${name//-/_}"
 mkdir -p "$work/corpus"
-# -fPIC: Qt's headers insist on it where a target uses Qt.
-"$clang" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+# -fPIC: Qt's headers insist on it where a target uses Qt. QT_NO_KEYWORDS as in the build
+# (cmake/CommonConfig.cmake): the sources use words such as "slots" as names.
+"$clang" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -DQT_NO_KEYWORDS \
   -I "$source_dir/src" "${sources[@]}" "${flags[@]}" -o "$program"
 run_options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/")
 if [ -n "$max_len" ]; then
   run_options+=(-max_len="$max_len")
+fi
+# Seeds kept compressed (NAME.gz) are inputs of megabytes: the build folder's corpus starts
+# afresh from them, unpacked, on each run instead of piling such inputs up run after run.
+packed=("$source_dir/fuzz/corpus/$name"/*.gz)
+if [ -e "${packed[0]}" ]; then
+  rm -rf "$work/corpus"
+  mkdir -p "$work/corpus"
+  for seed in "${packed[@]}"; do
+    base=${seed##*/}
+    gzip -dc "$seed" > "$work/corpus/seed-${base%.gz}"
+  done
 fi
 # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
 "$program" "${run_options[@]}" "$work/corpus" "$source_dir/fuzz/corpus/$name"

@@ -1,5 +1,7 @@
 // A temporary folder of the test program's own: TMPDIR points into it while the program runs,
 // so nothing a test writes lands in the user's temporary folder, and it goes when the program ends.
+// XDG_CACHE_HOME points into it too: the tools a test starts keep their index cache there,
+// never in the user's ~/.cache.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +18,7 @@ class OwnTempFolder {
 public:
     OwnTempFolder()
         : m_oldTmp(qgetenv("TMPDIR"))
+        , m_oldCache(qgetenv("XDG_CACHE_HOME"))
         , m_folder(QDir::tempPath() + QStringLiteral("/tarvel-test-XXXXXX"))
     {
         if (!m_folder.isValid()) {
@@ -24,6 +27,7 @@ public:
             std::exit(1);
         }
         qputenv("TMPDIR", QFile::encodeName(m_folder.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_folder.path() + QStringLiteral("/cache")));
     }
     ~OwnTempFolder()
     {
@@ -32,12 +36,18 @@ public:
         } else {
             qputenv("TMPDIR", m_oldTmp);
         }
+        if (m_oldCache.isNull()) {
+            qunsetenv("XDG_CACHE_HOME");
+        } else {
+            qputenv("XDG_CACHE_HOME", m_oldCache);
+        }
     }
     OwnTempFolder(const OwnTempFolder&) = delete;
     OwnTempFolder& operator=(const OwnTempFolder&) = delete;
 
 private:
     QByteArray m_oldTmp;
+    QByteArray m_oldCache;
     QTemporaryDir m_folder;
 };
 

@@ -79,6 +79,51 @@ void Database::setUserVersion(int version)
     execute(("pragma user_version = " + std::to_string(version)).c_str());
 }
 
+std::array<unsigned char, 100> Database::fileHeader()
+{
+    std::array<unsigned char, 100> header{};
+    sqlite3_file* file = nullptr;
+    const int rc = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    if (rc != SQLITE_OK || file == nullptr || file->pMethods == nullptr) {
+        throw DatabaseError("cannot reach the database file", DatabaseError::shortageOf(rc));
+    }
+    const int read = file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0);
+    // A short file reads as zeros past its end: no header of a file that has one.
+    if (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ) {
+        throw DatabaseError(std::string("cannot read the database header: ") + sqlite3_errstr(read),
+                            DatabaseError::shortageOf(read));
+    }
+    return header;
+}
+
+bool Database::fileHasMoved()
+{
+    int moved = 1;
+    // A file system SQLite cannot ask counts as moved: whoever asks must not rely on the path.
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) {
+        return true;
+    }
+    return moved != 0;
+}
+
+Database::ReadTransaction::ReadTransaction(Database& database)
+    : m_database(database)
+{
+    m_database.execute("begin");
+    try {
+        m_database.readSchema();
+    } catch (...) {
+        sqlite3_exec(m_database.m_db, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+Database::ReadTransaction::~ReadTransaction()
+{
+    // Nothing was written: ending it only lets the shared lock go.
+    sqlite3_exec(m_database.m_db, "rollback", nullptr, nullptr, nullptr);
+}
+
 Database::Transaction::Transaction(Database& database)
     : m_database(database)
 {

@@ -3,6 +3,7 @@
 // through this folder.
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,16 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
+    // The first 100 bytes of the main file, read through the file SQLite holds open: opening
+    // the file a second time would not do, since closing any descriptor of a file drops every
+    // POSIX lock the process holds on it, SQLite's own included. Read inside a
+    // ReadTransaction, it is the header of the state that transaction sees. Throws
+    // DatabaseError when the file cannot be read.
+    std::array<unsigned char, 100> fileHeader();
+    // Whether the path the file was opened by names another file now (or none): the file was
+    // renamed, replaced or deleted since it was opened.
+    bool fileHasMoved();
+
     // How long a statement waits for another connection's lock before it fails as busy.
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyTimeoutMs; }
@@ -72,6 +83,21 @@ public:
     private:
         Database& m_database;
         bool m_open = true;
+    };
+
+    // A read transaction that holds SQLite's shared lock from its start to its end: no other
+    // connection can commit meanwhile, so the file stays as it was when it began.
+    class ReadTransaction {
+    public:
+        // Begins (deferred) and reads the schema, which takes the shared lock. Throws
+        // DatabaseError.
+        explicit ReadTransaction(Database& database);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    private:
+        Database& m_database;
     };
 
 private:

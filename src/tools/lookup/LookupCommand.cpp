@@ -7,6 +7,7 @@
 #include "LookupRun.h"
 #include "OutputSink.h"
 #include "Progress.h"
+#include "core/IndexCache.h"
 #include "core/PrefixIndex.h"
 #include "platform/files/Paths.h"
 #include "tools/DefaultDatabase.h"
@@ -299,12 +300,13 @@ int run(const Call& call)
 {
     platform::Connection connection;
     openDatabase(connection, call);
-    core::PrefixIndex index;
-    try {
-        index.load(connection.database());
-    } catch (const platform::sqlite::DatabaseError& error) {
-        throw ToolFailure(databaseExitStatus(error), call.database + ": " + error.what());
-    }
+    core::PrefixIndex index = [&] {
+        try {
+            return core::loadIndex(connection.database(), call.database);
+        } catch (const platform::sqlite::DatabaseError& error) {
+            throw ToolFailure(databaseExitStatus(error), call.database + ": " + error.what());
+        }
+    }();
     if (!call.web) {
         connection.close();
     }
