@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -259,6 +260,10 @@ bool plainLoop(const std::string& input, const std::string& output)
     }
     ::close(in);
     benchmark::DoNotOptimize(sum);
+    // As the program does: a full disk may only show when the data reaches it.
+    if (::fsync(out) != 0 && errno != EINVAL) {
+        return false;
+    }
     return ::close(out) == 0;
 }
 
@@ -269,13 +274,14 @@ double secondsOf(const std::function<bool()>& work, bool& ok)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The program on a million realistic numbers, to a file, on one thread and on all, against the
-// plain loop in the same iteration; the counters are the times of each and their ratios.
-void BM_MillionNumbersAgainstPlainLoop(benchmark::State& state)
+// The program on a million realistic numbers, on one thread and on all, against the plain loop
+// in the same iteration, both writing to a file or both to /dev/null; the counters are the
+// times of each and their ratios.
+void BM_MillionNumbersAgainstPlainLoop(benchmark::State& state, bool toFile)
 {
     const std::string& input = realisticNumbers();
-    const std::string plainOut = std::string(TARVEL_BUILD_DIR) + "/bench-plain.out";
-    const std::string toolOut = std::string(TARVEL_BUILD_DIR) + "/bench-million.csv";
+    const std::string plainOut = toFile ? std::string(TARVEL_BUILD_DIR) + "/bench-plain.out" : "/dev/null";
+    const std::string toolOut = toFile ? std::string(TARVEL_BUILD_DIR) + "/bench-million.csv" : "/dev/null";
     if (input.empty()) {
         state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
         return;
@@ -309,7 +315,14 @@ void BM_MillionNumbersAgainstPlainLoop(benchmark::State& state)
     state.counters["one_thread/plain"] = single / plain;
     state.counters["one_thread/all_threads"] = single / parallel;
 }
-BENCHMARK(BM_MillionNumbersAgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_MillionNumbersAgainstPlainLoop, to_file, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MillionNumbersAgainstPlainLoop, to_dev_null, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // Start to exit for one number, the index file already made: what a script that calls the
 // program once per number pays each time.

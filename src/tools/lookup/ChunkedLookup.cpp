@@ -194,6 +194,8 @@ ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSin
                                unsigned threads, Progress& progress)
 {
     options.web = false;
+    // A chunk of the shortest keys makes about 16 times its size in rows.
+    options.flushAt = 16 * InputFiles::kChunkCapacity;
     Chunks chunks(inputs, out, progress);
     std::vector<Worker> workers(std::max(threads, 1u));
     std::vector<std::thread> started;

@@ -53,6 +53,10 @@ public:
     struct Options {
         bool utf8 = false; // input lines and output rows in UTF-8 instead of GBK
         bool web = false;  // misses are fetched from the search page and stored
+        // Rows gathered before they go to the writer. A thread of a parallel run writes only
+        // in its turn, so it gathers a whole chunk's rows; the bound stays for a line with
+        // very many records.
+        std::size_t flushAt = 1 << 20;
     };
 
     // database is needed only with web; it stays open for the stores. Several runs may share
@@ -84,8 +88,6 @@ public:
     const std::string& fetchFailure() const { return m_fetchFailure; }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 20;
-
     // A line whose text must be converted first (UTF-8 with non-ASCII bytes).
     void lookupConvertedLine(std::string_view line);
     // One key: key bytes, then zeros up to padded bytes in all (the key made of the line);
