@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -217,22 +218,23 @@ bool plainLoop(const std::string& input, const std::string& output)
     if (in < 0 || out < 0) {
         return false;
     }
-    constexpr std::size_t kBlock = 1 << 20;
-    std::unique_ptr<char[]> block(new char[kBlock + 64]);
-    // Room for the rows of a block of the shortest lines that give one.
-    std::unique_ptr<char[]> rows(new char[kBlock / 8 * 64]);
+    // Small buffers, reused: fresh pages cost a fault each.
+    constexpr std::size_t kBlock = 256 * 1024;
+    constexpr std::size_t kRows = 64 * 1024;
+    static char block[kBlock + 64];
+    static char rows[kRows + 256];
     // A line as long as the program's usual one: the number and a place of fixed width.
     static const char kTail[] = "\",\"PPPPPP\",\"CCCCCCCCC\",\"TTTTTTTTTTTT\"\r\n";
     std::size_t carried = 0;
     std::uint64_t sum = 0;
+    char* w = rows;
     for (;;) {
-        const ssize_t got = ::read(in, block.get() + carried, kBlock);
+        const ssize_t got = ::read(in, block + carried, kBlock);
         if (got <= 0) {
             break;
         }
-        const char* p = block.get();
+        const char* p = block;
         const char* const end = p + carried + got;
-        char* w = rows.get();
         for (;;) {
             const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (nl == nullptr) {
@@ -249,14 +251,20 @@ bool plainLoop(const std::string& input, const std::string& output)
                 w += 11;
                 std::memcpy(w, kTail, sizeof kTail - 1);
                 w += sizeof kTail - 1;
+                if (w >= rows + kRows) {
+                    if (::write(out, rows, static_cast<std::size_t>(w - rows)) < 0) {
+                        return false;
+                    }
+                    w = rows;
+                }
             }
             p = nl + 1;
         }
-        if (::write(out, rows.get(), static_cast<std::size_t>(w - rows.get())) < 0) {
-            return false;
-        }
         carried = static_cast<std::size_t>(end - p);
-        std::memmove(block.get(), p, carried);
+        std::memmove(block, p, carried);
+    }
+    if (::write(out, rows, static_cast<std::size_t>(w - rows)) < 0) {
+        return false;
     }
     ::close(in);
     benchmark::DoNotOptimize(sum);
@@ -323,6 +331,49 @@ BENCHMARK_CAPTURE(BM_MillionNumbersAgainstPlainLoop, to_dev_null, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// Five million numbers (the realistic million five times over) to /dev/null, on one thread
+// and on all: the share of the threads once start-up no longer counts for much.
+void BM_FiveMillionNumbersOnAllThreads(benchmark::State& state)
+{
+    const std::string& million = realisticNumbers();
+    if (million.empty()) {
+        state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
+        return;
+    }
+    static const std::string input = [&million] {
+        const std::string file = std::string(TARVEL_BUILD_DIR) + "/bench-five-million-numbers.txt";
+        std::ifstream in(million, std::ios::binary);
+        const std::string once((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 5; ++i) {
+            out << once;
+        }
+        return file;
+    }();
+    double single = 0;
+    double parallel = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        const double s = secondsOf(
+            [&] { return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", "/dev/null", input}) == 0; },
+            ok);
+        const double a = secondsOf([&] { return runProgram({kProgram, "--db", kDatabase, "-q", "-o", "/dev/null", input}) == 0; },
+                                   ok);
+        if (!ok) {
+            state.SkipWithError("tarvel-lookup failed (is it built, with myid.mdb?)");
+            return;
+        }
+        state.SetIterationTime(a);
+        single += s;
+        parallel += a;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["one_thread_ms"] = single / n * 1000;
+    state.counters["all_threads_ms"] = parallel / n * 1000;
+    state.counters["one_thread/all_threads"] = single / parallel;
+}
+BENCHMARK(BM_FiveMillionNumbersOnAllThreads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // Start to exit for one number, the index file already made: what a script that calls the
 // program once per number pays each time.

@@ -54,7 +54,8 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What no binary shows: the window's platform plugins, its Chinese font, Qt's own translations.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n")
+# What no binary shows: the window's platform plugins, its Chinese font, Qt's own translations,
+# and libcurl, which the programs load only when they first ask the web.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n, libcurl4")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -4,6 +4,7 @@
 // bounded however many records a prefix has.
 #include "ChunkedLookup.h"
 
+#include "ByteBuffer.h"
 #include "InputFiles.h"
 #include "OutputSink.h"
 #include "Progress.h"
@@ -169,12 +170,12 @@ struct Worker {
 void work(Chunks& chunks, PrefixIndex& index, LookupRun::Options options, Worker& worker)
 {
     try {
-        std::unique_ptr<char[]> buffer(new char[InputFiles::kChunkCapacity]);
+        ByteBuffer buffer(InputFiles::kChunkCapacity);
         TurnWriter writer(chunks);
         LookupRun run(index, writer, options);
         InputFiles::Chunk chunk;
         std::uint64_t ticket = 0;
-        while (chunks.next(buffer.get(), chunk, ticket)) {
+        while (chunks.next(buffer.data(), chunk, ticket)) {
             writer.begin(ticket);
             const std::uint64_t keysBefore = run.counts().keys;
             lookupChunk(run, chunk, worker.counts.longLines);
@@ -194,8 +195,9 @@ ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSin
                                unsigned threads, Progress& progress)
 {
     options.web = false;
-    // A chunk of the shortest keys makes about 16 times its size in rows.
-    options.flushAt = 16 * InputFiles::kChunkCapacity;
+    // A chunk of numbers one per line makes about 4 times its size in rows; one of shorter
+    // lines may write part of its rows early, in its turn.
+    options.flushAt = 6 * InputFiles::kChunkCapacity;
     Chunks chunks(inputs, out, progress);
     std::vector<Worker> workers(std::max(threads, 1u));
     std::vector<std::thread> started;
@@ -222,10 +224,10 @@ ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSin
 
 ChunkedCounts lookupInOrder(InputFiles& inputs, LookupRun& run, Progress& progress)
 {
-    std::unique_ptr<char[]> buffer(new char[InputFiles::kChunkCapacity]);
+    ByteBuffer buffer(InputFiles::kChunkCapacity);
     ChunkedCounts all;
     InputFiles::Chunk chunk;
-    while (inputs.nextChunk(buffer.get(), chunk)) {
+    while (inputs.nextChunk(buffer.data(), chunk)) {
         lookupChunk(run, chunk, all.longLines);
         progress.poke(chunk.bytesRead, run.counts().keys);
     }

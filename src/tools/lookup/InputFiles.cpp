@@ -2,6 +2,8 @@
 // longest line handed on.
 #include "InputFiles.h"
 
+#include "ByteBuffer.h"
+
 #include "tools/ToolFailure.h"
 
 #include "tools/ExitStatus.h"
@@ -163,9 +165,9 @@ bool InputFiles::nextChunk(char* buffer, Chunk& chunk)
 void InputFiles::forEachLine(const std::function<void(std::string_view)>& onLine,
                              const std::function<void(std::uint64_t)>& onProgress)
 {
-    std::unique_ptr<char[]> buffer(new char[kChunkCapacity]);
+    ByteBuffer buffer(kChunkCapacity);
     Chunk chunk;
-    while (nextChunk(buffer.get(), chunk)) {
+    while (nextChunk(buffer.data(), chunk)) {
         forEachLineOf(chunk, onLine, m_longLines);
         onProgress(chunk.bytesRead);
     }

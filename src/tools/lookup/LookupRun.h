@@ -3,6 +3,8 @@
 // CSV lines in input order.
 #pragma once
 
+#include "ByteBuffer.h"
+
 #include "core/PrefixIndex.h"
 
 #include <cstdint>
@@ -56,7 +58,7 @@ public:
         // Rows gathered before they go to the writer. A thread of a parallel run writes only
         // in its turn, so it gathers a whole chunk's rows; the bound stays for a line with
         // very many records.
-        std::size_t flushAt = 1 << 20;
+        std::size_t flushAt = 128 * 1024;
     };
 
     // database is needed only with web; it stays open for the stores. Several runs may share
@@ -118,7 +120,7 @@ private:
         if (m_size + size > m_capacity) {
             grow(size);
         }
-        std::memcpy(m_rows.get() + m_size, bytes, size);
+        std::memcpy(m_rows.data() + m_size, bytes, size);
         m_size += size;
     }
     void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
@@ -130,7 +132,7 @@ private:
     platform::Connection* m_database;
     LookupCounts m_counts;
     // The rows not yet written; grows only for one line with very many records.
-    std::unique_ptr<char[]> m_rows;
+    ByteBuffer m_rows;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
     std::vector<std::string_view> m_tails; // by place id, into m_tailTexts; empty until made

@@ -99,7 +99,7 @@ void disarmRemoval()
 
 OutputSink::OutputSink(const std::string& path)
 {
-    m_buffer.reserve(kFlushAt + 4096);
+    m_gathered = ByteBuffer(kGather);
     if (path == "-") {
         m_name = "standard output";
         m_fd = STDOUT_FILENO;
@@ -158,15 +158,15 @@ OutputSink::~OutputSink()
 
 void OutputSink::flush()
 {
-    writeAll(m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    writeAll(m_gathered.data(), m_size);
+    m_size = 0;
 }
 
 void OutputSink::writeRows(std::string_view rows)
 {
-    // Small writes gather, so that a run that fails early has written nothing.
-    if (m_buffer.size() + rows.size() < kFlushAt) {
-        m_buffer += rows;
+    if (m_size + rows.size() <= kGather) {
+        std::memcpy(m_gathered.data() + m_size, rows.data(), rows.size());
+        m_size += rows.size();
         return;
     }
     flush();

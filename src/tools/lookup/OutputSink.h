@@ -4,6 +4,7 @@
 // file before they end the process. One file sink at a time.
 #pragma once
 
+#include "ByteBuffer.h"
 #include "LookupRun.h"
 
 #include <string>
@@ -19,20 +20,8 @@ public:
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
 
-    // The buffer to append to; flushed by write() once it is large.
-    std::string& buffer() { return m_buffer; }
-    void flushIfFull()
-    {
-        if (m_buffer.size() >= kFlushAt) {
-            flush();
-        }
-    }
-    void write(std::string_view bytes)
-    {
-        m_buffer += bytes;
-        flushIfFull();
-    }
-    // Adds rows to what is buffered; large rows are written at once, after it.
+    // Adds rows to what is gathered; rows that do not fit are written at once, after it.
+    // Throws ToolFailure (I/O).
     void writeRows(std::string_view rows) override;
 
     // Writes what is left and puts the file in place. Throws ToolFailure (I/O).
@@ -42,7 +31,8 @@ public:
     const std::string& name() const { return m_name; }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 20;
+    // Small writes gather, so that a run that fails early has written nothing.
+    static constexpr std::size_t kGather = 64 * 1024;
 
     void flush();
     void writeAll(const char* data, std::size_t size);
@@ -52,7 +42,8 @@ private:
     std::string m_temporary; // the file being written, removed unless finish() succeeds
     int m_fd = -1;
     bool m_ownsFd = false;
-    std::string m_buffer;
+    ByteBuffer m_gathered;
+    std::size_t m_size = 0;
 };
 
 } // namespace tarvel::tools::lookup
