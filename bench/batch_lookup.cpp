@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <random>
 #include <spawn.h>
 #include <string>
@@ -94,24 +95,6 @@ void BM_SqliteSelectPerKey(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteSelectPerKey);
 
-// A file of a million numbers spread over every block, made once.
-const std::string& millionNumbers()
-{
-    static const std::string path = [] {
-        const std::string file = std::string(TARVEL_BUILD_DIR) + "/bench-million-numbers.txt";
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        std::mt19937 random(7);
-        std::uniform_int_distribution<std::uint32_t> tail(0, 9999);
-        for (const std::uint32_t prefix : randomPrefixes(1000000)) {
-            char line[16];
-            std::snprintf(line, sizeof line, "%u%04u\n", prefix, tail(random));
-            out << line;
-        }
-        return file;
-    }();
-    return path;
-}
-
 int runProgram(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
@@ -127,29 +110,6 @@ int runProgram(const std::vector<std::string>& arguments)
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// The whole program, start to exit: the table read into the index, the numbers read, looked
-// up and written as CSV to a file (or thrown away, for the share of the disk).
-void BM_WholeProgramMillionNumbers(benchmark::State& state, const std::string& output)
-{
-    const std::string& input = millionNumbers();
-    for (auto _ : state) {
-        const int status = runProgram({kProgram, "--db", kDatabase, "-q", "-o", output, input});
-        if (status != 0) {
-            state.SkipWithError("tarvel-lookup failed (is it built, with myid.mdb?)");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * 1000000);
-}
-BENCHMARK_CAPTURE(BM_WholeProgramMillionNumbers, to_file, std::string(TARVEL_BUILD_DIR) + "/bench-million.csv")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_WholeProgramMillionNumbers, to_dev_null, std::string("/dev/null"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
 
 // A million numbers as a real list has them: 99 in 100 from prefixes the table holds, the rest
 // from anywhere; made once.
@@ -332,8 +292,37 @@ BENCHMARK_CAPTURE(BM_MillionNumbersAgainstPlainLoop, to_dev_null, false)
     ->UseManualTime()
     ->Iterations(5);
 
+// A fixed amount of arithmetic, the machine's own measure of what a second thread adds.
+void spin(std::uint64_t rounds)
+{
+    std::uint64_t x = 1;
+    for (std::uint64_t i = 0; i < rounds; ++i) {
+        x = x * 6364136223846793005ull + i;
+    }
+    benchmark::DoNotOptimize(x);
+}
+
+// How much more work two threads do than one in the same time just now: 2 on two free
+// processors, less when the host lends this machine's second processor elsewhere.
+double twoThreadCeiling()
+{
+    const std::uint64_t kRounds = 100'000'000;
+    bool ok = true;
+    const double one = secondsOf([kRounds] { spin(kRounds); return true; }, ok);
+    const double two = secondsOf(
+        [kRounds] {
+            std::thread other(spin, kRounds);
+            spin(kRounds);
+            other.join();
+            return true;
+        },
+        ok);
+    return 2 * one / two;
+}
+
 // Five million numbers (the realistic million five times over) to /dev/null, on one thread
-// and on all: the share of the threads once start-up no longer counts for much.
+// and on all: the share of the threads once start-up no longer counts for much, beside what
+// two threads of plain arithmetic gain on the machine at the same time.
 void BM_FiveMillionNumbersOnAllThreads(benchmark::State& state)
 {
     const std::string& million = realisticNumbers();
@@ -353,8 +342,10 @@ void BM_FiveMillionNumbersOnAllThreads(benchmark::State& state)
     }();
     double single = 0;
     double parallel = 0;
+    double ceiling = 0;
     for (auto _ : state) {
         bool ok = true;
+        ceiling += twoThreadCeiling();
         const double s = secondsOf(
             [&] { return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", "/dev/null", input}) == 0; },
             ok);
@@ -372,6 +363,7 @@ void BM_FiveMillionNumbersOnAllThreads(benchmark::State& state)
     state.counters["one_thread_ms"] = single / n * 1000;
     state.counters["all_threads_ms"] = parallel / n * 1000;
     state.counters["one_thread/all_threads"] = single / parallel;
+    state.counters["spin_two_thread_gain"] = ceiling / n;
 }
 BENCHMARK(BM_FiveMillionNumbersOnAllThreads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

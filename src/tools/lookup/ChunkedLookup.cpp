@@ -138,29 +138,9 @@ private:
     bool m_hasTurn = false;
 };
 
-// The lines of a chunk, a batch at a time: the index entries of the whole batch are asked
-// for first, so that their loads from memory overlap instead of waiting one after another.
 void lookupChunk(LookupRun& run, const InputFiles::Chunk& chunk, std::uint64_t& longLines)
 {
-    constexpr std::size_t kBatch = 16;
-    std::string_view lines[kBatch];
-    std::size_t count = 0;
-    InputFiles::forEachLineOf(
-        chunk,
-        [&](std::string_view line) {
-            run.prefetch(line);
-            lines[count++] = line;
-            if (count == kBatch) {
-                for (const std::string_view& batched : lines) {
-                    run.lookupLine(batched);
-                }
-                count = 0;
-            }
-        },
-        longLines);
-    for (std::size_t i = 0; i < count; ++i) {
-        run.lookupLine(lines[i]);
-    }
+    run.lookupLines(chunk.begin, chunk.end, InputFiles::kMaxLineBytes, longLines);
 }
 
 struct Worker {

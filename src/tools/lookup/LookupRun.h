@@ -69,17 +69,9 @@ public:
     void writeHeader();
     // One input line (GBK, or UTF-8 with utf8).
     void lookupLine(std::string_view line);
-    // Asks for the index entry of the line's likely key ahead of lookupLine(line).
-    void prefetch(std::string_view line) const
-    {
-        if (line.size() >= 7 && line[0] == '1') {
-            std::uint32_t prefix = 0;
-            for (std::size_t i = 0; i < 7; ++i) {
-                prefix = prefix * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(line[i]) - '0');
-            }
-            m_index.prefetch(prefix);
-        }
-    }
+    // Every line of [begin, end), whole lines ended as InputFiles cuts them; a line longer
+    // than longest is counted in longLines instead.
+    void lookupLines(const char* begin, const char* end, std::size_t longest, std::uint64_t& longLines);
     // Hands the rows made so far to the writer.
     void flushRows();
 
@@ -90,6 +82,9 @@ public:
     const std::string& fetchFailure() const { return m_fetchFailure; }
 
 private:
+    // A line of exactly 11 digits from "1", the usual one, when its prefix has one record:
+    // its key is the line itself, plain. False, with nothing done, otherwise.
+    bool lookupNumber(const char* number);
     // A line whose text must be converted first (UTF-8 with non-ASCII bytes).
     void lookupConvertedLine(std::string_view line);
     // One key: key bytes, then zeros up to padded bytes in all (the key made of the line);
