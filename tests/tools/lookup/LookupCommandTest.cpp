@@ -300,6 +300,10 @@ TEST_F(LookupCommand, AllThreadsWriteTheBytesOfOne)
             EXPECT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
             EXPECT_TRUE(fromFile.out == single.out);
             EXPECT_EQ(fromFile.err, single.err);
+            // Files are cut apart: no line runs from one into the next.
+            const ToolRun twice = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads), file, file});
+            EXPECT_EQ(twice.status, 0) << twice.err.toStdString();
+            EXPECT_TRUE(twice.out == single.out + single.out.mid(single.out.indexOf("\r\n") + 2));
             // A pipe hands the bytes on in pieces of its own size.
             const ToolRun fromPipe = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads)}, input);
             EXPECT_EQ(fromPipe.status, 0) << fromPipe.err.toStdString();
