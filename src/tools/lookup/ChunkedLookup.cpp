@@ -1,7 +1,9 @@
 // Each thread has its own run (its own rows and the records' fields it made) over the shared
-// index. The turn to write passes in the order the chunks were cut; a thread whose rows
-// outgrow the run's buffer waits for its turn and writes part of them early, so memory stays
-// bounded however many records a prefix has.
+// index. Chunks are written in the order they were cut: a thread leaves a finished chunk's rows
+// and goes on, and the thread that finishes the chunk next in turn writes it and the finished
+// ones after it. A thread whose rows outgrow the run's buffer within a chunk waits for its
+// turn and writes part of them early, so memory stays bounded however many records a prefix
+// has.
 #include "ChunkedLookup.h"
 
 #include "ByteBuffer.h"
@@ -10,6 +12,7 @@
 #include "Progress.h"
 
 #include <condition_variable>
+#include <map>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -19,13 +22,26 @@
 namespace tarvel::tools::lookup {
 namespace {
 
-// What the threads share: the inputs and the order of writing.
+// A chunk's finished rows, waiting for their turn.
+struct Rows {
+    ByteBuffer bytes;
+    std::size_t size = 0;
+    std::uint64_t bytesRead = 0; // for the bar
+    std::uint64_t keys = 0;
+};
+
+// What the threads share: the inputs, and the order of writing. A thread that finishes a
+// chunk before the chunks ahead of it are written leaves its rows and goes on with the next
+// chunk in another buffer; whichever thread completes the chunk whose turn it is writes it and
+// every finished chunk after it. The buffers are few (two a thread), so memory stays bounded.
 class Chunks {
 public:
-    Chunks(InputFiles& inputs, OutputSink& out, Progress& progress)
+    Chunks(InputFiles& inputs, OutputSink& out, Progress& progress, std::size_t rowsCapacity, std::size_t buffers)
         : m_inputs(inputs)
         , m_out(out)
         , m_progress(progress)
+        , m_rowsCapacity(rowsCapacity)
+        , m_buffersLeft(buffers)
     {
     }
 
@@ -43,27 +59,86 @@ public:
         return true;
     }
 
-    // Blocks until every chunk before ticket is written. Throws Stopped after a failure.
-    void waitForTurn(std::uint64_t ticket)
+    // A buffer for a chunk's rows: a free one, a new one while there may be more, or the next
+    // one freed. Throws Stopped after a failure.
+    ByteBuffer takeBuffer()
     {
         std::unique_lock<std::mutex> lock(m_writing);
-        m_turn.wait(lock, [&] { return m_written == ticket || m_failed; });
+        m_changed.wait(lock, [&] { return !m_free.empty() || m_buffersLeft > 0 || m_failed; });
         if (m_failed) {
             throw Stopped();
         }
+        if (!m_free.empty()) {
+            ByteBuffer buffer = std::move(m_free.back());
+            m_free.pop_back();
+            return buffer;
+        }
+        --m_buffersLeft;
+        lock.unlock();
+        return ByteBuffer(m_rowsCapacity);
     }
-    // Only the thread whose turn it is writes.
-    void write(std::string_view rows) { m_out.writeRows(rows); }
-    // Passes the turn on; keys: what the chunk looked up, for the bar.
-    void done(std::uint64_t bytesRead, std::uint64_t keys)
+
+    // Leaves the finished rows of ticket; writes them, and the finished chunks after them, if
+    // it is their turn and no one else is writing. Throws what the write throws.
+    void finish(std::uint64_t ticket, Rows rows)
     {
-        m_keys += keys;
-        m_progress.poke(bytesRead, m_keys);
-        {
-            const std::lock_guard<std::mutex> lock(m_writing);
+        std::unique_lock<std::mutex> lock(m_writing);
+        m_finished.emplace(ticket, std::move(rows));
+        if (m_writing_now) {
+            return;
+        }
+        m_writing_now = true;
+        for (;;) {
+            const auto due = m_finished.find(m_written);
+            if (due == m_finished.end() || m_failed) {
+                break;
+            }
+            Rows next = std::move(due->second);
+            m_finished.erase(due);
+            lock.unlock();
+            try {
+                m_out.writeRows(std::string_view(next.bytes.data(), next.size));
+            } catch (...) {
+                lock.lock();
+                m_writing_now = false;
+                throw;
+            }
+            m_keys += next.keys;
+            m_progress.poke(next.bytesRead, m_keys);
+            lock.lock();
+            m_free.push_back(std::move(next.bytes));
             ++m_written;
         }
-        m_turn.notify_all();
+        m_writing_now = false;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    // Writes part of ticket's rows early (a chunk whose rows outgrow their buffer): waits until
+    // every chunk before it is written and no one else writes. Throws Stopped after a
+    // failure, or what the write throws.
+    void writeEarly(std::uint64_t ticket, std::string_view rows)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_writing);
+            m_changed.wait(lock, [&] { return (m_written == ticket && !m_writing_now) || m_failed; });
+            if (m_failed) {
+                throw Stopped();
+            }
+            m_writing_now = true;
+        }
+        try {
+            m_out.writeRows(rows);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(m_writing);
+            m_writing_now = false;
+            throw;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_writing);
+            m_writing_now = false;
+        }
+        m_changed.notify_all();
     }
 
     void fail(std::exception_ptr failure)
@@ -75,7 +150,7 @@ public:
                 m_failure = failure;
             }
         }
-        m_turn.notify_all();
+        m_changed.notify_all();
     }
     void rethrowFailure() const
     {
@@ -91,51 +166,34 @@ private:
     InputFiles& m_inputs;
     OutputSink& m_out;
     Progress& m_progress;
+    const std::size_t m_rowsCapacity;
     std::mutex m_reading;
     std::uint64_t m_cut = 0;
     std::mutex m_writing;
-    std::condition_variable m_turn;
-    std::uint64_t m_written = 0;
-    std::uint64_t m_keys = 0; // written with the turn held
-    bool m_failed = false;    // set with both locks held
+    std::condition_variable m_changed;
+    std::map<std::uint64_t, Rows> m_finished; // by ticket
+    std::vector<ByteBuffer> m_free;
+    std::size_t m_buffersLeft;  // still to be made
+    std::uint64_t m_written = 0; // tickets written
+    bool m_writing_now = false;
+    std::uint64_t m_keys = 0;   // written, for the bar
+    bool m_failed = false;      // set with both locks held
     std::exception_ptr m_failure;
 };
 
-// One thread's writer: its rows go out in its chunk's turn.
-class TurnWriter : public RowWriter {
+// One thread's writer for the rows that outgrow their buffer within a chunk.
+class EarlyWriter : public RowWriter {
 public:
-    explicit TurnWriter(Chunks& chunks)
+    explicit EarlyWriter(Chunks& chunks)
         : m_chunks(chunks)
     {
     }
-    void begin(std::uint64_t ticket)
-    {
-        m_ticket = ticket;
-        m_hasTurn = false;
-    }
-    void writeRows(std::string_view rows) override
-    {
-        takeTurn();
-        m_chunks.write(rows);
-    }
-    void end(std::uint64_t bytesRead, std::uint64_t keys)
-    {
-        takeTurn();
-        m_chunks.done(bytesRead, keys);
-    }
+    void begin(std::uint64_t ticket) { m_ticket = ticket; }
+    void writeRows(std::string_view rows) override { m_chunks.writeEarly(m_ticket, rows); }
 
 private:
-    void takeTurn()
-    {
-        if (!m_hasTurn) {
-            m_chunks.waitForTurn(m_ticket);
-            m_hasTurn = true;
-        }
-    }
-
     Chunks& m_chunks;
     std::uint64_t m_ticket = 0;
-    bool m_hasTurn = false;
 };
 
 void lookupChunk(LookupRun& run, const InputFiles::Chunk& chunk, std::uint64_t& longLines)
@@ -151,7 +209,7 @@ void work(Chunks& chunks, PrefixIndex& index, LookupRun::Options options, Worker
 {
     try {
         ByteBuffer buffer(InputFiles::kChunkCapacity);
-        TurnWriter writer(chunks);
+        EarlyWriter writer(chunks);
         LookupRun run(index, writer, options);
         InputFiles::Chunk chunk;
         std::uint64_t ticket = 0;
@@ -159,8 +217,16 @@ void work(Chunks& chunks, PrefixIndex& index, LookupRun::Options options, Worker
             writer.begin(ticket);
             const std::uint64_t keysBefore = run.counts().keys;
             lookupChunk(run, chunk, worker.counts.longLines);
-            run.flushRows();
-            writer.end(chunk.bytesRead, run.counts().keys - keysBefore);
+            // The rows leave first: the buffer the run goes on with may be one that only their
+            // writing frees.
+            Rows rows;
+            run.exchangeRows(rows.bytes, rows.size);
+            rows.bytesRead = chunk.bytesRead;
+            rows.keys = run.counts().keys - keysBefore;
+            chunks.finish(ticket, std::move(rows));
+            ByteBuffer next = chunks.takeBuffer();
+            std::size_t none = 0;
+            run.exchangeRows(next, none);
         }
         worker.counts.counts = run.counts();
     } catch (const Chunks::Stopped&) {
@@ -178,8 +244,8 @@ ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSin
     // A chunk of numbers one per line makes about 4 times its size in rows; one of shorter
     // lines may write part of its rows early, in its turn.
     options.flushAt = 6 * InputFiles::kChunkCapacity;
-    Chunks chunks(inputs, out, progress);
     std::vector<Worker> workers(std::max(threads, 1u));
+    Chunks chunks(inputs, out, progress, LookupRun::rowsCapacity(options), workers.size());
     std::vector<std::thread> started;
     try {
         for (std::size_t i = 1; i < workers.size(); ++i) {

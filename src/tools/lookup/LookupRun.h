@@ -72,6 +72,17 @@ public:
     // Every line of [begin, end), whole lines ended as InputFiles cuts them; a line longer
     // than longest is counted in longLines instead.
     void lookupLines(const char* begin, const char* end, std::size_t longest, std::uint64_t& longLines);
+    // The size of the buffer a run with options makes its rows in.
+    static std::size_t rowsCapacity(const Options& options) { return options.flushAt + 64 * 1024; }
+    // Takes the rows made so far (size bytes of buffer), leaving buffer to make the next ones
+    // in: one of at least rowsCapacity(), or none until the next exchange.
+    void exchangeRows(ByteBuffer& buffer, std::size_t& size)
+    {
+        std::swap(m_rows, buffer);
+        size = m_size;
+        m_size = 0;
+        m_capacity = m_rows.capacity();
+    }
     // Hands the rows made so far to the writer.
     void flushRows();
 

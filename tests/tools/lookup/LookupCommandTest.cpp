@@ -313,6 +313,26 @@ TEST_F(LookupCommand, AllThreadsWriteTheBytesOfOne)
     }
 }
 
+TEST_F(LookupCommand, ChunksWhoseRowsOutgrowTheirBufferStayInOrder)
+{
+    // "139" makes a key of two records: 4 bytes of input give about 90 of rows, so a chunk's
+    // rows pass what a thread gathers and part of them is written early, in its turn.
+    QByteArray input;
+    for (int i = 0; input.size() < 2 * 1024 * 1024; ++i) {
+        input += i % 1000 == 0 ? QByteArray("1380000" + QByteArray::number(1000 + i % 9000) + "\n") : QByteArray("139\n");
+    }
+    const QString file = folder.writeFile(QStringLiteral("short.txt"), input);
+    const ToolRun single = run({QStringLiteral("--threads"), QStringLiteral("1"), file});
+    ASSERT_EQ(single.status, 0) << single.err.toStdString();
+    EXPECT_GT(single.out.size(), 40 * 1024 * 1024);
+    for (const char* threads : {"2", "3"}) {
+        const ToolRun parallel = run({QStringLiteral("--threads"), QString::fromLatin1(threads), file});
+        EXPECT_EQ(parallel.status, 0) << parallel.err.toStdString();
+        EXPECT_TRUE(parallel.out == single.out) << threads << " threads";
+        EXPECT_EQ(parallel.err, single.err);
+    }
+}
+
 TEST_F(LookupCommand, BinaryInputNeverCrashes)
 {
     QRandomGenerator random(20261213);
