@@ -2,7 +2,6 @@
 // longest line handed on.
 #include "InputFiles.h"
 
-#include "ByteBuffer.h"
 
 #include "tools/ToolFailure.h"
 
@@ -160,17 +159,6 @@ bool InputFiles::nextChunk(char* buffer, Chunk& chunk)
         }
     }
     return false;
-}
-
-void InputFiles::forEachLine(const std::function<void(std::string_view)>& onLine,
-                             const std::function<void(std::uint64_t)>& onProgress)
-{
-    ByteBuffer buffer(kChunkCapacity);
-    Chunk chunk;
-    while (nextChunk(buffer.data(), chunk)) {
-        forEachLineOf(chunk, onLine, m_longLines);
-        onProgress(chunk.bytesRead);
-    }
 }
 
 void InputFiles::forEachStream(const std::function<void(const Reader&, std::uint64_t before)>& scan)

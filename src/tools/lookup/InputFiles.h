@@ -1,11 +1,10 @@
 // The inputs of a batch run: files named on the command line ("-" for standard input), all
-// opened before anything is written, read in large blocks and cut into lines of bounded
-// length, or streamed to the extractor.
+// opened before anything is written, read in blocks cut into chunks of whole lines, or
+// streamed to the extractor.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,13 +28,9 @@ public:
     static constexpr std::size_t kMaxLineBytes = 4096;
 
     // A line ends at LF, CR LF or CR; the last line of a file needs no end. A line longer than
-    // kMaxLineBytes (its end not counted) is skipped as it is read, never held whole, and
-    // counted in longLines().
-
-    // Calls onLine for every line of every input in order. onProgress gets the bytes read so
-    // far now and then. Throws ToolFailure (I/O) when a read fails.
-    void forEachLine(const std::function<void(std::string_view)>& onLine,
-                     const std::function<void(std::uint64_t)>& onProgress);
+    // kMaxLineBytes (its end not counted) is skipped, never held whole: nextChunk counts in
+    // longLines() those it cuts out while reading, the reader of a chunk (LookupRun::
+    // lookupLines) those inside it.
 
     // The room a chunk needs: a block read and the unfinished line carried before it.
     static constexpr std::size_t kBlock = 256 * 1024;
@@ -52,51 +47,7 @@ public:
     // Reads the next chunk into buffer (kChunkCapacity bytes); false after the last input.
     // One caller at a time. Throws ToolFailure (I/O) when a read fails.
     bool nextChunk(char* buffer, Chunk& chunk);
-    // Calls onLine for every line of a chunk that is not too long; counts the others in
-    // longLines.
-    template<typename OnLine>
-    static void forEachLineOf(const Chunk& chunk, OnLine&& onLine, std::uint64_t& longLines)
-    {
-        const char* start = chunk.begin;
-        const char* const end = chunk.end;
-        while (start < end) {
-            const char* p = lineEnd(start, end);
-            if (static_cast<std::size_t>(p - start) > kMaxLineBytes) {
-                ++longLines;
-            } else {
-                onLine(std::string_view(start, static_cast<std::size_t>(p - start)));
-            }
-            if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') {
-                ++p;
-            }
-            start = p + 1;
-        }
-    }
-
-    // The first CR or LF from p, or end.
-    static const char* lineEnd(const char* p, const char* end)
-    {
-        // Eight bytes at a time: a byte equal to CR or LF turns the word's test nonzero.
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t lf = word ^ (kOnes * '\n');
-            const std::uint64_t cr = word ^ (kOnes * '\r');
-            if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) {
-                break;
-            }
-            p += 8;
-        }
-        while (p < end && *p != '\n' && *p != '\r') {
-            ++p;
-        }
-        return p;
-    }
-
-    // Lines skipped for their length, by forEachLine, or by nextChunk while it cut (the lines
-    // forEachLineOf skips are counted by its caller).
+    // Lines nextChunk skipped for their length while it cut.
     std::uint64_t longLines() const { return m_longLines; }
 
     // Fills a buffer of the given capacity with an input's next bytes; 0 at its end. Throws
