@@ -93,7 +93,8 @@ WebAnswer splitWebAnswer(const std::string& answer)
     return WebAnswer{answer.substr(0, dash), std::string(1, ' '), answer.substr(dash + 1, 255)};
 }
 
-StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer)
+StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer,
+                            int busyTimeoutMs)
 {
     using platform::sqlite::Database;
     const std::string prefix = prefixOf(key);
@@ -104,7 +105,7 @@ StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string&
         int usual;
         ~BusyTimeout() { database.setBusyTimeout(usual); }
     } busyTimeout{database, database.busyTimeout()};
-    database.setBusyTimeout(webLookupSettings().storeBusyTimeoutMs);
+    database.setBusyTimeout(busyTimeoutMs >= 0 ? busyTimeoutMs : webLookupSettings().storeBusyTimeoutMs);
 
     StoredAnswer stored;
     std::optional<Database::Transaction> transaction;

@@ -54,9 +54,10 @@ struct StoredAnswer {
 
 // Looks the key's prefix up again and, when no record holds it, stores the split answer: both
 // in one immediate transaction, so two programs storing the same prefix store it once. It
-// waits webLookupSettings().storeBusyTimeoutMs for another program's write; a table still
-// locked then (or one that takes no writes) makes the answer Refused. Throws platform::Error
-// when the look-up fails: then nothing is stored.
-StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer);
+// waits busyTimeoutMs (by default webLookupSettings().storeBusyTimeoutMs) for another
+// program's write; a table still locked then (or one that takes no writes) makes the answer
+// Refused. Throws platform::Error when the look-up fails: then nothing is stored.
+StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer,
+                            int busyTimeoutMs = -1);
 
 } // namespace tarvel::core

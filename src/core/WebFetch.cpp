@@ -4,7 +4,6 @@
 
 #include "WebLookup.h"
 
-#include "platform/events/Messages.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/net/Http.h"
@@ -85,9 +84,9 @@ std::string systemReason(const std::string& what, const std::system_error& error
 
 } // namespace
 
-PageFetch fetchPage(const std::string& key)
+PageFetch downloadPage(const WebLookupSettings& settings, const std::string& address, const std::string& key,
+                       platform::HttpCancel* cancel)
 {
-    const WebLookupSettings& settings = webLookupSettings();
     PageFetch result;
     std::optional<platform::PrivateFile> page;
     std::string path;
@@ -104,16 +103,16 @@ PageFetch fetchPage(const std::string& key)
         return result;
     }
 
-    std::string contentType;
+    std::optional<platform::HttpClient> http;
     try {
-        platform::HttpClient http;
-        http.setFollowRedirects(true);
-        http.setTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
-        http.setBodyLimit(settings.pageLimitBytes);
-        http.get(searchAddress(settings.searchUrl, key), page->stream());
-        contentType = http.contentType();
+        http.emplace();
+        http->setFollowRedirects(true);
+        http->setTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
+        http->setBodyLimit(settings.pageLimitBytes);
+        http->setCancel(cancel);
+        http->get(address, page->stream());
+        result.contentType = http->contentType();
         page->close();
-        platform::processMessages();
         result.outcome = PageFetch::Outcome::Fetched;
     } catch (const std::system_error& error) {
         result.outcome = PageFetch::Outcome::NoPageFile;
@@ -123,6 +122,12 @@ PageFetch fetchPage(const std::string& key)
     } catch (...) {
         result.reason = "The page could not be fetched";
     }
+    if (http) {
+        result.answered = http->answered();
+        if (http->cancelled()) {
+            result.outcome = PageFetch::Outcome::Cancelled;
+        }
+    }
     if (!result.fetched()) {
         // Nothing reads a page that failed, and a hostile site must not fill the disk.
         page.reset();
@@ -131,12 +136,29 @@ PageFetch fetchPage(const std::string& key)
     }
 
     result.pagePath = path;
+    return result;
+}
+
+void cutSavedPage(PageFetch& fetch)
+{
+    fetch.answer.reset();
+    if (!fetch.fetched()) {
+        return;
+    }
     try {
-        result.answer = cutAnswer(pageText(readPage(path, settings.pageLimitBytes), contentType));
+        fetch.answer =
+            cutAnswer(pageText(readPage(fetch.pagePath, webLookupSettings().pageLimitBytes), fetch.contentType));
     } catch (...) {
         // An unreadable page answers nothing.
     }
-    return result;
+}
+
+PageFetch fetchPage(const std::string& key)
+{
+    const WebLookupSettings& settings = webLookupSettings();
+    PageFetch fetch = downloadPage(settings, searchAddress(settings.searchUrl, key), key);
+    cutSavedPage(fetch);
+    return fetch;
 }
 
 } // namespace tarvel::core

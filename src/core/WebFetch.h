@@ -2,32 +2,77 @@
 // the window's web step and the batch lookup, so both store the same answers.
 #pragma once
 
+#include "WebLookup.h"
+
 #include <optional>
 #include <string>
+
+namespace tarvel::platform {
+class HttpCancel;
+}
 
 namespace tarvel::core {
 
 struct PageFetch {
     enum class Outcome {
-        Fetched,    // the page was saved and read back
+        Fetched,    // the page was saved
         Failed,     // a network failure, an error status, a time-out, a page past the limit
         NoPageFile, // no page file could be made or written (the temporary folder refused, a full disk)
+        Cancelled,  // ended from another thread before the page was saved
     };
     Outcome outcome = Outcome::Failed;
-    // Fetched: the cut answer; nothing when the page holds none or cannot be read back.
+    // Whether the server gave any HTTP answer, an error status included. A run stops asking
+    // the web after a few failures in a row without one: the network is gone.
+    bool answered = false;
+    // Fetched and cut: the answer; nothing when the page holds none or cannot be read back.
     std::optional<std::string> answer;
     // Fetched: the page file in the user's private temporary folder, which the caller deletes
     // when done. Otherwise empty: a page file that was made is gone already.
     std::string pagePath;
+    // Fetched: the page's Content-Type, which may name its charset.
+    std::string contentType;
     // Failed and NoPageFile: the reason (GBK).
     std::string reason;
 
     bool fetched() const { return outcome == Outcome::Fetched; }
 };
 
-// Fetches the search page for key (GBK) with webLookupSettings() into a page file of its own
-// (named by pageFileName, created exclusively, so two programs never share one), lets messages
-// through once the page is saved, and cuts the answer.
+// Fetched pages in a row that had no HTTP answer after which a run stops asking the web.
+constexpr int kUnansweredFetchesToGiveUp = 3;
+
+// Counts a run's fetches that had no HTTP answer in a row; any answer starts it again.
+class WebGiveUp {
+public:
+    // Returns true when this fetch makes the run give up.
+    bool count(const PageFetch& fetch)
+    {
+        // A page file that could not be made says nothing of the network.
+        if (m_gaveUp || fetch.outcome == PageFetch::Outcome::Cancelled ||
+            fetch.outcome == PageFetch::Outcome::NoPageFile) {
+            return false;
+        }
+        m_inRow = fetch.answered || fetch.fetched() ? 0 : m_inRow + 1;
+        m_gaveUp = m_inRow >= kUnansweredFetchesToGiveUp;
+        return m_gaveUp;
+    }
+    bool gaveUp() const { return m_gaveUp; }
+
+private:
+    int m_inRow = 0;
+    bool m_gaveUp = false;
+};
+
+// Saves the page at address into a page file of its own, named by pageFileName after key
+// (created exclusively, so two programs never share one), with the time-outs and page limit
+// of settings. Nothing is cut and no messages are let through: it may run on any thread, and
+// cancel (when given) ends it from another one, leaving no page file.
+PageFetch downloadPage(const WebLookupSettings& settings, const std::string& address, const std::string& key,
+                       platform::HttpCancel* cancel = nullptr);
+
+// Reads a fetched page back and cuts its answer into fetch.answer.
+void cutSavedPage(PageFetch& fetch);
+
+// The search page for key (GBK) fetched with webLookupSettings() and cut.
 PageFetch fetchPage(const std::string& key);
 
 } // namespace tarvel::core
