@@ -61,6 +61,20 @@ void LineMemo::appendLine(const std::string& text)
     cursor.insertText(gbk::toUnicode(text));
 }
 
+void LineMemo::insertLine(int index, const std::string& text)
+{
+    if (index < 0) {
+        index = 0;
+    }
+    if (index >= lineCount()) {
+        appendLine(text);
+        return;
+    }
+    QTextCursor cursor(document()->findBlockByNumber(index));
+    cursor.insertText(gbk::toUnicode(text));
+    cursor.insertBlock();
+}
+
 void LineMemo::clearLines()
 {
     clear();

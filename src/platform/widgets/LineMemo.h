@@ -1,4 +1,5 @@
-// A multi-line edit seen as a list of lines of GBK text: read a line, delete a line, append.
+// A multi-line edit seen as a list of lines of GBK text: read a line, delete a line, append,
+// and put a line back where it was taken from.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -17,6 +18,8 @@ public:
     std::string line(int index) const;
     void deleteLine(int index);
     void appendLine(const std::string& text);
+    // Puts text in a line of its own before line index; at lineCount() (or beyond) it appends.
+    void insertLine(int index, const std::string& text);
     void clearLines();
     void setLines(const std::string& text);
 };

@@ -52,6 +52,7 @@ SkinForm::SkinForm(QWidget* window)
                                                "color: rgb(60, 60, 60); font-weight: bold; }"));
 
     QAction* restore = m_systemMenu->addAction(tr("Restore"));
+    m_windowEntries = restore;
     QAction* minimize = m_systemMenu->addAction(tr("Minimize"));
     QAction* maximize = m_systemMenu->addAction(tr("Maximize"));
     m_systemMenu->addSeparator();
@@ -70,6 +71,16 @@ SkinForm::SkinForm(QWidget* window)
     setGeometry(window->rect());
     window->installEventFilter(this);
     qApp->installEventFilter(this);
+}
+
+QAction* SkinForm::addMenuCommand(const QString& text)
+{
+    if (m_commandsEnd == nullptr) {
+        m_commandsEnd = m_systemMenu->insertSeparator(m_windowEntries);
+    }
+    auto* action = new QAction(text, m_systemMenu);
+    m_systemMenu->insertAction(m_commandsEnd, action);
+    return action;
 }
 
 QToolButton* SkinForm::makeButton(const char* name, const QString& tip)

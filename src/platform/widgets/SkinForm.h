@@ -11,6 +11,7 @@
 
 class QLabel;
 class QToolButton;
+class QAction;
 class QMenu;
 
 namespace tarvel::platform {
@@ -34,6 +35,10 @@ public:
     QToolButton* closeButton() const { return m_close; }
     QToolButton* maximizeButton() const { return m_maximize; }
     QToolButton* minimizeButton() const { return m_minimize; }
+    QMenu* systemMenu() const { return m_systemMenu; }
+    // A command of the program in the control box's menu: above the window's own entries,
+    // after the commands added before it.
+    QAction* addMenuCommand(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +59,8 @@ private:
     QToolButton* m_maximize;
     QToolButton* m_minimize;
     QMenu* m_systemMenu;
+    QAction* m_windowEntries = nullptr; // the first of the window's own entries
+    QAction* m_commandsEnd = nullptr;   // the separator after the program's commands
 
     enum class Drag { None, Move, Resize };
     Drag m_drag = Drag::None;
