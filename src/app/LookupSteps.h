@@ -1,19 +1,23 @@
 // What the query worker's steps need of the main window: the operations that answer a key.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarvel::app {
 
+class WebFetchJob;
+
 class LookupSteps {
 public:
     virtual ~LookupSteps() = default;
-    // Answers the key from the prefix table, or starts a web lookup for it.
-    virtual void LookupLocal(const std::string& key) = 0;
-    // Shows and stores a web answer for the key.
-    virtual void StoreWebResult(const std::string& key, const std::string& answer) = 0;
-    // A web lookup has ended, whether its fetch succeeded or failed: one lookup fewer is open.
-    virtual void webLookupEnded() = 0;
+    // A local-mode worker's step for the key dispatched as number dispatched: answers it from
+    // the prefix table, or starts a web lookup for it.
+    virtual void localStep(const std::string& key, std::uint64_t dispatched) = 0;
+    // A web lookup's page is in (cut) or its fetch failed: answers its key and the keys that
+    // waited for the same prefix.
+    virtual void webFetchEnded(const std::shared_ptr<WebFetchJob>& job) = 0;
 };
 
 // The main window, for the workers; set while the window exists.

@@ -1,7 +1,9 @@
-// The worker body: queue the step, wait for it, end.
+// The worker body: queue the step, wait for it, end. A web-mode worker first fetches its page
+// here, off the GUI thread, in its turn.
 #include "ThQueryHq.h"
 
 #include "LookupSteps.h"
+#include "WebFetchJob.h"
 #include "core/WebFetch.h"
 
 #include <cstdio>
@@ -31,11 +33,17 @@ ThQueryHq::ThQueryHq(bool createSuspended)
     }
 }
 
-void ThQueryHq::start(const std::string& key, std::int32_t mode)
+void ThQueryHq::start(const std::string& key, std::int32_t mode, std::uint64_t dispatched,
+                      std::shared_ptr<WebFetchJob> job)
 {
+    if (mode == 1 && !job) {
+        job = WebFetchJob::make(key);
+    }
     auto* worker = new ThQueryHq(true);
     worker->Number = key;
     worker->Mode = mode;
+    worker->Dispatched = dispatched;
+    worker->Job = std::move(job);
     if (mode == 0 || mode == 1) {
         ++g_started[mode];
     }
@@ -52,39 +60,36 @@ void ThQueryHq::execute()
     if (Mode == 0) {
         synchronize([this] {
             if (LookupSteps* steps = mainSteps()) {
-                steps->LookupLocal(Number);
+                steps->localStep(Number, Dispatched);
             }
         });
-    } else if (Mode == 1) {
-        synchronize([this] { FetchFromWeb(); });
+    } else if (Mode == 1 && Job) {
+        const WebFetchJob::Turn turn(*Job);
+        if (Job->fetch() && !synchronize([this] { FetchFromWeb(); })) {
+            // The program is closing: nothing answers the page.
+            const std::string& page = Job->page().pagePath;
+            if (!page.empty()) {
+                std::remove(page.c_str());
+            }
+        }
     }
 }
 
 void ThQueryHq::FetchFromWeb()
 {
-    core::PageFetch fetch;
+    core::PageFetch& page = Job->page();
     try {
-        fetch = core::fetchPage(Number);
+        core::cutSavedPage(page);
     } catch (...) {
-        // A fetch that throws (out of memory) is a failed fetch too.
-    }
-    if (!fetch.fetched()) {
-        // A failed fetch, or one that had no page file to write, ends the step; its page file
-        // is gone already, and the key is no longer open.
-        if (LookupSteps* steps = mainSteps()) {
-            steps->webLookupEnded();
-        }
-        return;
-    }
-    if (fetch.answer) {
-        if (LookupSteps* steps = mainSteps()) {
-            steps->StoreWebResult(Number, *fetch.answer);
-        }
+        // A page that cannot be cut answers nothing.
     }
     if (LookupSteps* steps = mainSteps()) {
-        steps->webLookupEnded();
+        steps->webFetchEnded(Job);
     }
-    std::remove(fetch.pagePath.c_str());
+    if (!page.pagePath.empty()) {
+        std::remove(page.pagePath.c_str());
+        page.pagePath.clear();
+    }
 }
 
 } // namespace tarvel::app

@@ -4,9 +4,12 @@
 #include "platform/events/WorkerThread.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarvel::app {
+
+class WebFetchJob;
 
 class ThQueryHq : public platform::WorkerThread {
     Q_OBJECT
@@ -16,9 +19,16 @@ public:
 
     std::string Number;    // the lookup key
     std::int32_t Mode = 0; // 0: local step; 1: web step; anything else: no step
+    // The local step's place in the order keys were dispatched, for a key that goes back to
+    // the input list when the batch is stopped.
+    std::uint64_t Dispatched = 0;
+    // The web step's fetch: made on the GUI thread, fetched on this worker's thread.
+    std::shared_ptr<WebFetchJob> Job;
 
-    // Creates a worker for key in mode and starts it.
-    static void start(const std::string& key, std::int32_t mode);
+    // Creates a worker for key in mode and starts it; a web-mode worker without a job gets
+    // one of its own.
+    static void start(const std::string& key, std::int32_t mode, std::uint64_t dispatched = 0,
+                      std::shared_ptr<WebFetchJob> job = {});
     // How many workers were started in a mode since the program began.
     static int startedCount(std::int32_t mode);
 
@@ -26,7 +36,8 @@ protected:
     void execute() override;
 
 private:
-    // The web step; runs on the GUI thread.
+    // The web step's end on the GUI thread, once the page (or its failure) is in: the cut,
+    // and the window answers the key and those waiting for its prefix.
     void FetchFromWeb();
 };
 

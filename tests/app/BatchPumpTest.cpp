@@ -5,6 +5,8 @@
 
 #include "support/LoopbackServer.h"
 
+#include <httplib.h>
+
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
 #include "core/WebLookup.h"
@@ -48,9 +50,11 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        // Misses go to a loopback port where nothing listens: their fetches fail at once.
-        core::webLookupSettings().searchUrl =
-            "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
+        // Misses go to a search that answers every page with an error status: their fetches
+        // fail at once, and an answer of the server keeps the run asking the web.
+        m_search.get("/web", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        m_search.start();
+        core::webLookupSettings().searchUrl = m_search.base() + "/web?query=";
     }
 
     // Every prefix from 1300000 to 1999999 answers with one record; 1380050 with two.
@@ -83,6 +87,8 @@ protected:
     // answer of this test arms the second timer and only the ticks the test runs take lines.
     void holdLookupsOpen() { form->PendingCount = kHeldOpen; }
     static constexpr int kHeldOpen = 1000;
+
+    testsupport::LoopbackServer m_search;
 };
 
 std::vector<std::string> numbers(int count, long long first = 13800000000LL)
@@ -98,7 +104,7 @@ std::vector<std::string> numbers(int count, long long first = 13800000000LL)
 
 TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
 {
-    // Every key misses and its fetch fails.
+    // Every key misses and its fetch fails: each is kept as a row of empty texts.
     makeEmptyDatabase();
     holdLookupsOpen();
     setLines(numbers(120, 13000000000LL));
@@ -117,7 +123,7 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     waitForWorkers();
     EXPECT_EQ(app::ThQueryHq::startedCount(0) - localBefore, 120);
     EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 120);
-    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(rows(), 120);
     EXPECT_EQ(form->PendingCount, kHeldOpen); // every failed fetch closed its key
     EXPECT_FALSE(form->Timer2->enabled());
     EXPECT_TRUE(form->Timer1->enabled());
@@ -173,7 +179,7 @@ TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
     form->suiButton1Click();
     waitForWorkers();
     platform::ListModel* list = form->LVUsers->items();
-    ASSERT_EQ(list->count(), 4);
+    ASSERT_EQ(list->count(), 5);
     // Sorted by number as they arrived; the long key shows whole.
     EXPECT_EQ(list->caption(0), "13800138000");
     EXPECT_EQ(list->caption(1), "1380013800099");
@@ -186,6 +192,9 @@ TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
     std::vector<std::string> expected = {fromUtf8("广州市"), fromUtf8("深圳市")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(cities, expected);
+    // The miss, its fetch failed, is kept with empty texts.
+    EXPECT_EQ(list->caption(4), "13900012345");
+    EXPECT_EQ(list->item(4).subItems, (std::vector<std::string>{"", "", ""}));
     // 4 keys dispatched; 4 records answered, the overlapping pair twice, and the miss's failed
     // fetch once more: the count drifts below zero, as the records lower it one by one.
     EXPECT_EQ(form->PendingCount, 4 - 4 - 1);
@@ -277,16 +286,19 @@ TEST_F(BatchPump, WebAnswersAreStoredOnceAndThenAnsweredLocally)
     waitForWorkers();
     const int before = rows();
     form->StoreWebResult("13900012345", fromUtf8("江苏-中国电信"));
-    form->StoreWebResult("13900019999", fromUtf8("江苏-another")); // the prefix is known now
-    ASSERT_EQ(rows(), before + 1);
+    // The prefix is known now: the key is answered by the stored record, nothing is stored.
+    form->StoreWebResult("13900019999", fromUtf8("江苏-another"));
+    ASSERT_EQ(rows(), before + 2);
     platform::ListModel* list = form->LVUsers->items();
-    int row = 0;
-    while (list->caption(row) != "13900012345") {
-        ++row;
+    for (const char* key : {"13900012345", "13900019999"}) {
+        int row = 0;
+        while (list->caption(row) != key) {
+            ++row;
+        }
+        EXPECT_EQ(list->item(row).subItems, (std::vector<std::string>{fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
     }
-    EXPECT_EQ(list->item(row).subItems, (std::vector<std::string>{fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
     form->LookupLocal("13900011111");
-    EXPECT_EQ(rows(), before + 2);
+    EXPECT_EQ(rows(), before + 3);
 
     // No "-": the whole answer is the type; two "-": the type keeps the second one; a quote
     // is stored like any other character.
@@ -326,11 +338,12 @@ TEST_F(BatchPump, FailedLookupsLowerTheOpenCountOnceAndKeepThePumpGoing)
         std::vector<std::string> lines;
         bool privateTempFolder;
         int webLookups; // web workers started per Start
+        int rows;       // rows added per Start: a failed fetch keeps its number with empty texts
     } cases[] = {
-        {"a select the table refuses", "standard", {"13a00138000", "13b00138000"}, true, 0},
-        {"a file without the table", "create table Other(x integer);", {"13800138000", "13900138000"}, true, 0},
-        {"failed fetches", "standard", {"13900012345", "13900022345", "13900032345"}, true, 3},
-        {"a fetch without a private temporary folder", "standard", {"13900012345", "13900022345"}, false, 2},
+        {"a select the table refuses", "standard", {"13a00138000", "13b00138000"}, true, 0, 0},
+        {"a file without the table", "create table Other(x integer);", {"13800138000", "13900138000"}, true, 0, 0},
+        {"failed fetches", "standard", {"13900012345", "13900022345", "13900032345"}, true, 3, 3},
+        {"a fetch without a private temporary folder", "standard", {"13900012345", "13900022345"}, false, 2, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,11 +363,12 @@ TEST_F(BatchPump, FailedLookupsLowerTheOpenCountOnceAndKeepThePumpGoing)
             QSignalSpy timer2Ticks(form->Timer2, &platform::Timer::timeout);
             form->Timer2->setEnabled(false);
             const int webBefore = app::ThQueryHq::startedCount(1);
+            const int rowsBefore = rows();
             setLines(c.lines);
             form->suiButton1Click();
             waitForWorkers();
             EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, c.webLookups);
-            EXPECT_EQ(rows(), 0);
+            EXPECT_EQ(rows() - rowsBefore, c.rows);
             EXPECT_EQ(form->PendingCount, 0);
             EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");
             // Armed: still waiting for its second, or its tick has come already.

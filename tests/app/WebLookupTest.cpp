@@ -87,6 +87,30 @@ protected:
             .entryList({QStringLiteral("*.tmp")}, QDir::Files);
     }
 
+    // The texts the table holds for the key's prefix, one record's after the other's.
+    std::vector<std::string> storedTexts(const std::string& key) const
+    {
+        std::vector<std::string> texts;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(programFolder() + QStringLiteral("myid.mdb")).constData(), &db,
+                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return texts;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select Sec, City, Type from TMobile where ?1 between HB and HE", -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, std::stoll(key.substr(0, 7)));
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < 3; ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                texts.push_back(platform::gbk::fromUtf8(text != nullptr ? text : ""));
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return texts;
+    }
+
     std::vector<std::vector<std::string>> rows() const
     {
         std::vector<std::vector<std::string>> out;
@@ -128,7 +152,7 @@ TEST_F(WebLookup, AMissIsFetchedShownStoredAndThenAnsweredLocally)
     EXPECT_EQ(rows()[1], (std::vector<std::string>{"13900019999", fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
 }
 
-TEST_F(WebLookup, TwoKeysWithTheSameMissingPrefixBothGoToTheWebAndOnlyTheFirstIsShown)
+TEST_F(WebLookup, KeysOfOneMissingPrefixWaitForItsOneFetchAndEachGetsItsRow)
 {
     LoopbackServer server;
     server.get("/web", [](const httplib::Request&, httplib::Response& res) {
@@ -137,15 +161,20 @@ TEST_F(WebLookup, TwoKeysWithTheSameMissingPrefixBothGoToTheWebAndOnlyTheFirstIs
     server.start();
     useServer(server);
     run({}); // opens the prefix table
-    // Both local steps run before either web answer is in, as when the two keys are
-    // dispatched close together: both miss and both go to the web.
+    // Both local steps run before the web answer is in, as when the two keys are dispatched
+    // close together: the second waits for the first one's fetch.
     form->PendingCount = 2;
     form->LookupLocal("13900012345");
     form->LookupLocal("13900012346");
     waitForWorkers();
-    EXPECT_EQ(server.requests().size(), 2u);
-    ASSERT_EQ(rows().size(), 1u);
-    EXPECT_TRUE(rows()[0][0] == "13900012345" || rows()[0][0] == "13900012346");
+    EXPECT_EQ(server.requests().size(), 1u);
+    const std::vector<std::string> texts{fromUtf8("江苏"), " ", fromUtf8("中国电信")};
+    ASSERT_EQ(rows().size(), 2u);
+    for (const auto& row : rows()) {
+        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.end()), texts);
+    }
+    EXPECT_EQ(rows()[0][0], "13900012345");
+    EXPECT_EQ(rows()[1][0], "13900012346");
     EXPECT_EQ(form->PendingCount, 0);
 }
 
@@ -155,14 +184,14 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
         const char* what;
         std::string body;
         std::string type;
-        size_t rows;
+        std::string city; // a page without an answer keeps its number with empty texts
     } cases[] = {
-        {"no marker", "<html>nothing here</html>", "text/html", 0},
-        {"empty body", "", "text/html", 0},
+        {"no marker", "<html>nothing here</html>", "text/html", ""},
+        {"empty body", "", "text/html", ""},
         {"a head of meta tags that makes a charset search backtrack", testsupport::backtrackingHead(16384, 64),
-         "text/html", 0},
-        // Stores the prefix all these keys share: last.
-        {"place before source", "0123456789x" + fromUtf8("号码归属地") + searchPage("a-b"), "text/html", 1},
+         "text/html", ""},
+        // An empty answer, stored as one with the web's blank city.
+        {"place before source", "0123456789x" + fromUtf8("号码归属地") + searchPage("a-b"), "text/html", " "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,12 +201,12 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
         server.get("/web", [&](const httplib::Request&, httplib::Response& res) { res.set_content(c.body, c.type); });
         server.start();
         useServer(server);
-        run({"1391" + std::to_string(1000000 + static_cast<int>(&c - cases))});
-        EXPECT_EQ(rows().size(), c.rows);
-        if (c.rows == 1) {
-            EXPECT_EQ(rows()[0][1], "");
-            EXPECT_EQ(rows()[0][3], "");
-        }
+        const std::string key = "139" + std::to_string(10000000 + 10000 * static_cast<int>(&c - cases));
+        run({key});
+        EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{key, "", c.city, ""}}));
+        const std::vector<std::string> stored =
+            c.city == " " ? std::vector<std::string>{"", " ", ""} : std::vector<std::string>{};
+        EXPECT_EQ(storedTexts(key), stored);
         EXPECT_EQ(form->PendingCount, 0);
         EXPECT_TRUE(pageFiles().isEmpty());
     }
@@ -223,7 +252,10 @@ TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)
         core::webLookupSettings().searchUrl = c.base + "/web?query=";
         const int before = form->PendingCount;
         run({c.key});
-        EXPECT_TRUE(rows().empty());
+        // The number is kept, with empty texts, and nothing is stored.
+        ASSERT_FALSE(rows().empty());
+        EXPECT_EQ(rows().back(), (std::vector<std::string>{c.key, "", "", ""}));
+        EXPECT_TRUE(storedTexts(c.key).empty());
         EXPECT_EQ(form->PendingCount, before);
         EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + std::to_string(before));
         EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
@@ -244,7 +276,7 @@ TEST_F(WebLookup, ATemporaryFolderThatIsNotTheUsersOwnIsASilentFailedFetch)
     ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
 
     run({"13910000000"});
-    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"13910000000", "", "", ""}}));
     EXPECT_EQ(form->PendingCount, 0);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());

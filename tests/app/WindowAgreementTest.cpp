@@ -1,17 +1,17 @@
 // The window and tarvel-lookup answer alike: the same keys looked up by the real main window
-// and exported as CSV give the same bytes as the tool's output, less the tool's rows for
-// keys that the window hands to the web.
+// and exported as CSV give the same bytes as the tool's output, keys that neither can answer
+// included (kept with empty texts by both).
 #include "support/LookupTool.h"
 #include "support/MainWindowFixture.h"
 
 #include "app/TFMain.h"
-#include "export/CsvWriter.h"
 #include "core/WebLookup.h"
+#include "export/CsvWriter.h"
+#include "platform/events/WorkerThread.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/events/WorkerThread.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        // The window's misses go to a port where nothing listens, so they add no row.
+        // The window's misses go to a port where nothing listens: kept with empty texts, as the
+        // tool keeps them without --web.
         core::webLookupSettings().searchUrl = "http://127.0.0.1:" + std::to_string(closedPort()) + "/web?query=";
         // Nothing for the timers to take: the window answers only the keys given here.
         form->Memo1->clearLines();
@@ -47,12 +48,14 @@ protected:
         for (const std::string& key : keys) {
             form->LookupLocal(key);
         }
+        EXPECT_TRUE(workersDone());
+        QCoreApplication::processEvents();
         std::string csv;
         exporting::buildCsv(*form->LVUsers->items(), csv);
         return QByteArray::fromStdString(csv);
     }
 
-    static QByteArray toolCsvWithoutMisses(const QString& database, const std::vector<std::string>& keys)
+    static QByteArray toolCsv(const QString& database, const std::vector<std::string>& keys)
     {
         QByteArray input;
         for (const std::string& key : keys) {
@@ -60,13 +63,7 @@ protected:
         }
         const ToolRun run = runLookupTool({QStringLiteral("--db"), database, QStringLiteral("-q")}, input);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        QByteArray kept;
-        for (const QByteArray& line : run.out.split('\n')) {
-            if (!line.isEmpty() && !line.endsWith(",\"\",\"\",\"\"\r")) {
-                kept += line + '\n';
-            }
-        }
-        return kept;
+        return run.out;
     }
 
     FixtureFolder folder;
@@ -101,7 +98,7 @@ TEST_F(WindowAgreement, OddRecordsGiveTheSameRows)
             folder.makeDatabase(std::string(schema) + records + (schema == kPlainSchema ? plainOnly : ""));
         const QByteArray window = windowCsv(database, keys);
         EXPECT_GT(window.count('\n'), 10);
-        const QByteArray tool = toolCsvWithoutMisses(database, keys);
+        const QByteArray tool = toolCsv(database, keys);
         EXPECT_EQ(tool, window);
     }
 }
@@ -118,7 +115,7 @@ TEST_F(WindowAgreement, TheGeneratedDatabaseGivesTheSameRows)
     }
     const QByteArray window = windowCsv(database, keys);
     EXPECT_GT(window.count('\n'), 2000);
-    const QByteArray tool = toolCsvWithoutMisses(database, keys);
+    const QByteArray tool = toolCsv(database, keys);
     EXPECT_EQ(tool, window);
 }
 
