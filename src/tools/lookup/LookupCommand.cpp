@@ -279,6 +279,9 @@ void printSummary(const LookupCounts& counts, std::uint64_t longLines, bool web)
             text += ", " + groupedNumber(counts.webFailed) + " web " + (counts.webFailed == 1 ? "fetch" : "fetches") +
                     " failed";
         }
+        if (counts.webAbandoned > 0) {
+            text += ", " + groupedNumber(counts.webAbandoned) + " not asked";
+        }
     }
     printLine(text);
 }
@@ -360,6 +363,12 @@ int run(const Call& call)
         const std::uint64_t failed = done.counts.webFailed;
         printLine(groupedNumber(failed) + (failed == 1 ? " web fetch failed" : " web fetches failed") +
                   ", their numbers written as not found: " + lookup.fetchFailure());
+        if (lookup.webGaveUp()) {
+            const std::uint64_t abandoned = done.counts.webAbandoned;
+            printLine("gave up on the web after " + std::to_string(core::kUnansweredFetchesToGiveUp) +
+                      " fetches in a row without an answer; " + groupedNumber(abandoned) +
+                      (abandoned == 1 ? " number" : " numbers") + " not asked, written as not found");
+        }
         if (status == tools::kExitOk) {
             status = tools::kExitWeb;
         }

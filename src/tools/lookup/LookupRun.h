@@ -6,6 +6,7 @@
 #include "ByteBuffer.h"
 
 #include "core/PrefixIndex.h"
+#include "core/WebFetch.h"
 
 #include <cstdint>
 #include <cstring>
@@ -27,16 +28,17 @@ using core::PrefixHits;
 using core::PrefixIndex;
 
 struct LookupCounts {
-    std::uint64_t lines = 0;     // lines (or extracted numbers) read
-    std::uint64_t skipped = 0;   // lines that give no key
-    std::uint64_t keys = 0;      // keys looked up
-    std::uint64_t rows = 0;      // rows written
-    std::uint64_t notFound = 0;  // keys written with empty texts
-    std::uint64_t notNumber = 0; // keys whose prefix is not a number: no row
-    std::uint64_t learned = 0;   // prefixes answered by the web and stored
-    std::uint64_t notStored = 0; // web answers the database refused to store
-    std::uint64_t noAnswer = 0;  // web pages fetched that held no answer
-    std::uint64_t webFailed = 0; // web pages that could not be fetched
+    std::uint64_t lines = 0;        // lines (or extracted numbers) read
+    std::uint64_t skipped = 0;      // lines that give no key
+    std::uint64_t keys = 0;         // keys looked up
+    std::uint64_t rows = 0;         // rows written
+    std::uint64_t notFound = 0;     // keys written with empty texts
+    std::uint64_t notNumber = 0;    // keys whose prefix is not a number: no row
+    std::uint64_t learned = 0;      // prefixes answered by the web and stored
+    std::uint64_t notStored = 0;    // web answers the database refused to store
+    std::uint64_t noAnswer = 0;     // web pages fetched that held no answer
+    std::uint64_t webFailed = 0;    // web pages that could not be fetched
+    std::uint64_t webAbandoned = 0; // misses not asked once the run gave up on the web
 
     LookupCounts& operator+=(const LookupCounts& other);
 };
@@ -89,6 +91,8 @@ public:
     const LookupCounts& counts() const { return m_counts; }
     // The first reason a web answer could not be stored, for the closing message.
     const std::string& storeFailure() const { return m_storeFailure; }
+    // Whether the run stopped asking the web after fetches in a row had no answer.
+    bool webGaveUp() const { return m_webGiveUp.gaveUp(); }
     // The first reason a web page could not be fetched, for the closing message.
     const std::string& fetchFailure() const { return m_fetchFailure; }
 
@@ -146,6 +150,7 @@ private:
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;
     std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run
+    core::WebGiveUp m_webGiveUp;
     std::string m_storeFailure;
     std::string m_fetchFailure;
 };
