@@ -3,6 +3,7 @@
 
 #include "TFMain.h"
 #include "import/FileImport.h"
+#include "platform/net/Http.h"
 #include "platform/widgets/Application.h"
 #include "web/TFBBS.h"
 
@@ -203,6 +204,9 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
             afterStart();
         }
         platform::Application::exec();
+        // No server holds up the end: a fetch under way is cut off, and nothing it brought is
+        // stored.
+        platform::HttpClient::cancelAll();
         platform::Application::releaseWorkers();
         forum.reset();
         mainForm.reset();
