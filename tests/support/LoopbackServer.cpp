@@ -3,7 +3,9 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,6 +73,62 @@ int closedPort()
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(fd);
     return ntohs(addr.sin_port);
+}
+
+SilentServer::SilentServer()
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    ::listen(m_listen, 64);
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        m_wake[0] = m_wake[1] = -1;
+    }
+    m_thread = std::thread([this] {
+        for (;;) {
+            pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+                return;
+            }
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                std::lock_guard lock(m_mutex);
+                m_open.push_back(fd);
+                ++m_taken;
+            }
+        }
+    });
+}
+
+SilentServer::~SilentServer()
+{
+    if (m_wake[1] >= 0) {
+        const char stop = 'x';
+        (void)!::write(m_wake[1], &stop, 1);
+    }
+    m_thread.join();
+    for (const int fd : m_open) {
+        ::close(fd);
+    }
+    ::close(m_listen);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+std::string SilentServer::base() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+int SilentServer::connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_taken;
 }
 
 } // namespace tarvel::testsupport

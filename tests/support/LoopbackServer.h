@@ -20,7 +20,7 @@ namespace tarvel::testsupport {
 struct SeenRequest {
     std::string method;
     std::string path;
-    std::string query;   // the raw query string
+    std::string query; // the raw query string
     std::string body;
     std::string contentType;
 };
@@ -53,5 +53,27 @@ private:
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();
+
+// A server on 127.0.0.1 that takes every connection and never answers: a network that hangs.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string base() const; // "http://127.0.0.1:<port>"
+    // Connections taken so far.
+    int connections() const;
+
+private:
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<int> m_open;
+    int m_taken = 0;
+};
 
 } // namespace tarvel::testsupport
