@@ -178,6 +178,29 @@ TEST_F(WebLookup, KeysOfOneMissingPrefixWaitForItsOneFetchAndEachGetsItsRow)
     EXPECT_EQ(form->PendingCount, 0);
 }
 
+TEST_F(WebLookup, AKeyWhosePrefixWasStoredMeanwhileGetsTheStoredRecords)
+{
+    const QByteArray database = QFile::encodeName(programFolder() + QStringLiteral("myid.mdb"));
+    LoopbackServer server;
+    server.get("/web", [&](const httplib::Request&, httplib::Response& res) {
+        // Another program learns the prefix while this page is on its way.
+        sqlite3* other = nullptr;
+        sqlite3_open(database.constData(), &other);
+        sqlite3_exec(other, "insert into TMobile values(1390001, 1390001, '浙江省', '杭州市', '中国移动')", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(other);
+        res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html");
+    });
+    server.start();
+    useServer(server);
+    run({"13900012345"});
+    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{
+                          {"13900012345", fromUtf8("浙江省"), fromUtf8("杭州市"), fromUtf8("中国移动")}}));
+    EXPECT_EQ(storedTexts("13900012345"),
+              (std::vector<std::string>{fromUtf8("浙江省"), fromUtf8("杭州市"), fromUtf8("中国移动")}));
+    EXPECT_EQ(form->PendingCount, 0);
+}
+
 TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
 {
     const struct {

@@ -202,6 +202,42 @@ TEST_F(LookupWeb, TheSummaryCountsFailedFetchesApartFromPagesWithoutAnAnswer)
     EXPECT_EQ(quiet.err.count('\n'), 1);
 }
 
+TEST_F(LookupWeb, ThreeFetchesInARowWithoutAnAnswerGiveUpTheWebForTheRestOfTheRun)
+{
+    // An HTTP error between the time-outs starts the count again: the run gives up only at
+    // the third time-out in a row, and every later miss is written as not found unasked.
+    QByteArray input = "13510000001\n13600001111\n13520000001\n13530000001\n13540000001\n";
+    input += "13800001234\n13550000001\n13550000002\n";
+    LoopbackServer mixed;
+    mixed.get("/web", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("query").rfind("1360000", 0) == 0) {
+            res.status = 500;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+    });
+    mixed.start();
+    const ToolRun result = run(
+        input,
+        {QStringLiteral("--web"), QStringLiteral("--utf8"), QStringLiteral("--fetch-timeout"), QStringLiteral("300")},
+        QString::fromStdString(mixed.base() + "/web?query="));
+    EXPECT_EQ(result.status, tools::kExitWeb) << result.err.toStdString();
+    QByteArray expected = kHeader;
+    for (const char* key : {"13510000001", "13600001111", "13520000001", "13530000001", "13540000001"}) {
+        expected += QByteArray("\"") + key + "\",\"\",\"\",\"\"\r\n";
+    }
+    expected += "\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n";
+    expected += "\"13550000001\",\"\",\"\",\"\"\r\n\"13550000002\",\"\",\"\",\"\"\r\n";
+    EXPECT_EQ(result.out, expected);
+    // 1351, 1360 (an answer), then 1352, 1353, 1354 time out: given up; 1355 is not asked.
+    expectMessages(result,
+                   {"8 numbers, 8 rows, 7 not found, 0 learned from the web, 5 web fetches failed, 2 not asked\n",
+                    "tarvel-lookup: 5 web fetches failed, their numbers written as not found: ",
+                    "tarvel-lookup: gave up on the web after 3 fetches in a row without an answer; 2 numbers "
+                    "not asked, written as not found\n"});
+    EXPECT_TRUE(pageFiles().isEmpty());
+}
+
 TEST_F(LookupWeb, AnAnswerThatWaitsPastTheStoreTimeOutIsShownAndEndsWithStatusThree)
 {
     // Another program holds the table's write lock for the whole run.
