@@ -1,0 +1,210 @@
+// The window's batch with the web in it: 1,000 numbers, 300 of them in prefixes the table
+// lacks, against a loopback search that answers each page in 300 ms. Measured: the time from
+// 开始 to the last row, and the longest the GUI thread kept input waiting (a probe thread posts
+// an event every 2 ms and times its delivery), which is what a user feels as a frozen window.
+#include "app/TFMain.h"
+#include "core/WebLookup.h"
+#include "platform/events/Messages.h"
+#include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/LineMemo.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace tarvel;
+
+namespace {
+
+const QString kDatabase = QStringLiteral(TARVEL_BUILD_DIR "/myid.mdb");
+constexpr int kNumbers = 1000;
+constexpr int kUnknown = 300;
+constexpr auto kAnswerTime = std::chrono::milliseconds(300);
+
+// 700 numbers in prefixes the generated table holds and 300 in prefixes it lacks, each of
+// those a prefix of its own, shuffled.
+std::string batchNumbers()
+{
+    std::vector<std::string> numbers;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(kDatabase).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
+    }
+    std::mt19937 random(7);
+    sqlite3_stmt* known = nullptr;
+    sqlite3_prepare_v2(db, "select HB from TMobile order by random() limit ?1", -1, &known, nullptr);
+    sqlite3_bind_int(known, 1, kNumbers - kUnknown);
+    while (sqlite3_step(known) == SQLITE_ROW) {
+        numbers.push_back(std::to_string(sqlite3_column_int64(known, 0) * 10000 + random() % 10000));
+    }
+    sqlite3_finalize(known);
+    sqlite3_stmt* held = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from TMobile where ?1 between HB and HE", -1, &held, nullptr);
+    for (long long prefix = 1990000; numbers.size() < static_cast<std::size_t>(kNumbers) && prefix < 2000000;
+         prefix += 7) {
+        sqlite3_reset(held);
+        sqlite3_bind_int64(held, 1, prefix);
+        if (sqlite3_step(held) == SQLITE_ROW && sqlite3_column_int(held, 0) == 0) {
+            numbers.push_back(std::to_string(prefix * 10000 + random() % 10000));
+        }
+    }
+    sqlite3_finalize(held);
+    sqlite3_close(db);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    std::string text;
+    for (const std::string& number : numbers) {
+        text += number + "\n";
+    }
+    return text;
+}
+
+// Posts an event to the GUI thread every 2 ms and keeps the longest wait for its delivery.
+class Probe : public QObject {
+public:
+    Probe()
+    {
+        m_clock.start();
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                QCoreApplication::postEvent(this, new Stamp(m_clock.nsecsElapsed()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~Probe() override
+    {
+        m_stop.store(true);
+        m_thread.join();
+        QCoreApplication::removePostedEvents(this);
+    }
+    qint64 longestNs() const { return m_longest.load(); }
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        const qint64 waited = m_clock.nsecsElapsed() - static_cast<Stamp*>(event)->postedNs;
+        if (waited > m_longest.load()) {
+            m_longest.store(waited);
+        }
+    }
+
+private:
+    struct Stamp : QEvent {
+        explicit Stamp(qint64 ns)
+            : QEvent(QEvent::User)
+            , postedNs(ns)
+        {
+        }
+        qint64 postedNs;
+    };
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_longest{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void BM_WindowBatchWithSlowWeb(benchmark::State& state)
+{
+    const std::string numbers = batchNumbers();
+    if (numbers.empty()) {
+        state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
+        return;
+    }
+    httplib::Server search;
+    search.Get("/web", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(kAnswerTime);
+        res.set_content("<html><body>" + platform::gbk::fromUtf8("来自") + "ab<b>:1" +
+                            platform::gbk::fromUtf8("江苏-中国电信") + "</nobr>" +
+                            platform::gbk::fromUtf8("号码归属地") + "</body></html>",
+                        "text/html");
+    });
+    const int port = search.bind_to_any_port("127.0.0.1");
+    std::thread serving([&search] { search.listen_after_bind(); });
+    core::webLookupSettings().searchUrl = "http://127.0.0.1:" + std::to_string(port) + "/web?query=";
+
+    double longestMs = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        QFile::copy(kDatabase, folder.filePath(QStringLiteral("myid.mdb")));
+        QFile::setPermissions(folder.filePath(QStringLiteral("myid.mdb")), QFile::ReadOwner | QFile::WriteOwner);
+        platform::overrideApplicationFolder(folder.path());
+        auto form = std::make_unique<TFMain>();
+        FMain = form.get();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            state.SkipWithError("the window was never shown");
+            return;
+        }
+        form->Memo1->setLines(numbers);
+        auto probe = std::make_unique<Probe>();
+        state.ResumeTiming();
+
+        form->suiButton1Click();
+        const bool done = QTest::qWaitFor(
+            [&] {
+                return form->Memo1->lineCount() == 0 && form->PendingCount <= 0 &&
+                       platform::WorkerThread::liveCount() == 0;
+            },
+            600000);
+
+        state.PauseTiming();
+        if (!done) {
+            state.SkipWithError("the batch did not end within ten minutes");
+        }
+        longestMs = std::max(longestMs, static_cast<double>(probe->longestNs()) / 1e6);
+        rows = form->LVUsers->items()->count();
+        probe.reset();
+        form.reset();
+        FMain = nullptr;
+        platform::overrideApplicationFolder({});
+        state.ResumeTiming();
+    }
+    search.stop();
+    serving.join();
+    state.counters["rows"] = rows;
+    state.counters["longest_gui_busy_ms"] = longestMs;
+}
+BENCHMARK(BM_WindowBatchWithSlowWeb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::Application app(argc, argv);
+    app.setTitle("Tarvel");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
