@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/DockLayout.h"
+#include "platform/widgets/ScreenPlacement.h"
 #include "platform/widgets/Skin.h"
 #include "platform/widgets/SkinForm.h"
 
@@ -31,7 +32,7 @@ TFBBS::TFBBS(QWidget* parent)
     setObjectName(QStringLiteral("FBBS"));
     setWindowTitle(QStringLiteral("bbs"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setGeometry(320, 98, 481, 476);
+    platform::placeOnScreen(*this, QRect(320, 98, 481, 476));
     setStyleSheet(platform::skin::styleSheet());
     suiForm1 = new platform::SkinForm(this);
     suiForm1->setObjectName(QStringLiteral("suiForm1"));
