@@ -20,25 +20,25 @@ namespace {
 
 struct Scenario {
     const char* name;
-    QPoint main;  // designed at 205, 115, 864 by 496
-    QPoint forum; // designed at 320, 98, 481 by 476
+    QRect main;  // designed at 205, 115, 864 by 496
+    QRect forum; // designed at 320, 98, 481 by 476
 };
 
 // Screens in logical pixels, the scale divided out.
 const Scenario kScenarios[] = {
     // 1920 by 1080: both where they are designed.
-    {"desktop", {205, 115}, {320, 98}},
+    {"desktop", {205, 115, 864, 496}, {320, 98, 481, 476}},
     // 1024 by 768: the main window would cross the right edge by 45 pixels.
-    {"xga", {160, 115}, {320, 98}},
-    // 1600 by 1000 at scale 2, 800 by 500: the main window is wider than the screen; the
-    // forum window fits, one pixel too far right and 74 too low at its place.
-    {"laptop-scale-2", {0, 4}, {319, 24}},
+    {"xga", {160, 115, 864, 496}, {320, 98, 481, 476}},
+    // 1600 by 1000 at scale 2, 800 by 500: the main window is wider than the screen and is cut
+    // to its width; the forum window fits, one pixel too far right and 74 too low at its place.
+    {"laptop-scale-2", {0, 4, 800, 496}, {319, 24, 481, 476}},
     // 1024 by 768 at scale 2, 512 by 384: the main window is larger than the screen both ways,
     // the forum window taller.
-    {"xga-scale-2", {0, 0}, {31, 0}},
+    {"xga-scale-2", {0, 0, 512, 384}, {31, 0, 481, 384}},
     // 1024 by 768 at 0, 0 beside the primary screen, 1920 by 1080 at 1024, 0: the windows stay
     // on the screen their designed place is on.
-    {"side-by-side", {160, 115}, {320, 98}},
+    {"side-by-side", {160, 115, 864, 496}, {320, 98, 481, 476}},
 };
 
 const Scenario* scenario()
@@ -54,20 +54,17 @@ const Scenario* scenario()
 
 class Placement : public testsupport::MainWindowFixture {
 protected:
-    // Shown at the expected place with its designed size; its control box, which also closes
-    // it, is on its screen; and all of it, its close button too, where the screen holds it.
-    static void expectPlaced(QWidget& window, const platform::SkinForm& frame, QPoint expected, QSize designed)
+    // Shown where expected, all of it on its screen, the title bar's buttons too.
+    static void expectPlaced(QWidget& window, const platform::SkinForm& frame, const QRect& expected)
     {
-        EXPECT_EQ(window.geometry(), QRect(expected, designed));
+        EXPECT_EQ(window.geometry(), expected);
         EXPECT_EQ(window.frameGeometry(), window.geometry());
         const QRect area = window.screen()->availableGeometry();
-        const auto onScreen = [&](const QWidget* w) {
-            return area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
-        };
-        EXPECT_TRUE(onScreen(frame.controlBoxButton())) << "screen " << area.width() << "x" << area.height();
-        if (designed.width() <= area.width() && designed.height() <= area.height()) {
-            EXPECT_TRUE(area.contains(window.frameGeometry()));
-            EXPECT_TRUE(onScreen(frame.closeButton()));
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << "screen " << area.width() << "x" << area.height();
+        for (const QWidget* button :
+             {frame.controlBoxButton(), frame.minimizeButton(), frame.maximizeButton(), frame.closeButton()}) {
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())))
+                << button->objectName().toStdString();
         }
     }
 };
@@ -81,11 +78,11 @@ TEST_F(Placement, WindowsOpenInsideTheirScreen)
     const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
     SCOPED_TRACE(std::string(expected->name) + " at scale " + (scale.isEmpty() ? "1" : scale.constData()));
 
-    expectPlaced(*form, *form->suiForm1, expected->main, QSize(864, 496));
+    expectPlaced(*form, *form->suiForm1, expected->main);
 
     TFBBS forum;
     forum.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&forum));
-    expectPlaced(forum, *forum.suiForm1, expected->forum, QSize(481, 476));
+    expectPlaced(forum, *forum.suiForm1, expected->forum);
     forum.close();
 }

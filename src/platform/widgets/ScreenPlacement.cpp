@@ -40,7 +40,13 @@ void placeOnScreen(QWidget& window, const QRect& design)
         screen = QGuiApplication::primaryScreen();
     }
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
-    window.setGeometry(QRect(placeInside(design, area), design.size()));
+    // A window larger than the area would have its close and maximise buttons, at the right end
+    // of its title bar, beyond the screen's edge: it is cut to the area, down to its minimum size.
+    QSize size = design.size();
+    if (!area.isEmpty()) {
+        size = size.boundedTo(area.size()).expandedTo(window.minimumSize());
+    }
+    window.setGeometry(QRect(placeInside(QRect(design.topLeft(), size), area), size));
 }
 
 } // namespace tarvel::platform

@@ -16,8 +16,9 @@ QPoint placeInside(const QRect& window, const QRect& area);
 
 // Gives a top-level window its designed geometry, moved by placeInside into the available area
 // of the screen that the design puts it on (the one holding its centre, else its top-left
-// corner, else the primary screen). Where the platform places windows itself, it may still
-// put the window elsewhere.
+// corner, else the primary screen), and cut to that area where it is larger, though not below
+// the window's minimum size. Where the platform places windows itself, it may still put the
+// window elsewhere.
 void placeOnScreen(QWidget& window, const QRect& design);
 
 } // namespace tarvel::platform
