@@ -336,6 +336,20 @@ TEST(ListModel, ARowShortOfTextsIsPlacedByTheNextSort)
     EXPECT_TRUE(model.inOrder());
 }
 
+// A list without a compare handler (a writer's test list, say) keeps its rows as they come, under
+// any Tag.
+TEST(ListModel, WithoutACompareHandlerRowsStayWhereTheyArrive)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    model.setTag(1);
+    model.clear();
+    for (const char* n : {"3", "1", "2"}) {
+        addRow(model, n, {n, "c", "t"});
+    }
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"3", "1", "2"}));
+}
+
 TEST(ListModel, RemoveRowsAtRemovesEachRunInOneStep)
 {
     platform::ListView view;

@@ -167,7 +167,7 @@ int ListModel::addSubItem(int row, std::string text)
     }
     if (row == m_unplaced) {
         // Under the caption column the row waits for its caption instead.
-        return m_tag > 0 && readyToPlace(row) ? placeUnplacedRow(row) : row;
+        return m_tag > 0 && m_compare && readyToPlace(row) ? placeUnplacedRow(row) : row;
     }
     if (column == m_tag) {
         m_inOrder = false;
