@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -48,6 +49,37 @@ void BM_AddRowsInNumberOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_AddRowsInNumberOrder)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same while the list is sorted by 省 (range 1), 市 (2) or 类型 (3): each row waits for its
+// sub-texts and then goes to its place among the others, 34 provinces, 340 cities, 8 types.
+void BM_AddRowsUnderASubTextColumn(benchmark::State& state)
+{
+    const int column = static_cast<int>(state.range(0));
+    constexpr int kRows = 100000;
+    std::mt19937_64 random(42);
+    std::vector<std::array<std::string, 4>> rows;
+    for (int i = 0; i < kRows; ++i) {
+        const auto place = random() % 340;
+        rows.push_back({std::to_string(13000000000ULL + random() % 6000000000ULL),
+                        "\xB9\xE3\xB6\xAB" + std::to_string(place / 10), "\xC9\xEE\xDB\xDA" + std::to_string(place),
+                        "\xD2\xC6\xB6\xAF" + std::to_string(random() % 8)});
+    }
+    for (auto _ : state) {
+        platform::ListModel model;
+        model.setHeaders({"a", "b", "c", "d"});
+        installCompare(model);
+        model.setTag(column);
+        model.sort();
+        for (const auto& r : rows) {
+            const int row = model.setCaption(model.add(), r[0]);
+            model.addSubItem(row, r[1]);
+            model.addSubItem(row, r[2]);
+            model.addSubItem(row, r[3]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_AddRowsUnderASubTextColumn)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,8 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/DockLayout.h"
+#include "platform/widgets/EnterKey.h"
+#include "platform/widgets/ScreenPlacement.h"
 #include "platform/widgets/Skin.h"
 #include "platform/widgets/SkinForm.h"
 
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWebEngineSettings>
 
 using namespace tarvel;
@@ -31,7 +34,7 @@ TFBBS::TFBBS(QWidget* parent)
     setObjectName(QStringLiteral("FBBS"));
     setWindowTitle(QStringLiteral("bbs"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setGeometry(320, 98, 481, 476);
+    platform::placeOnScreen(*this, QRect(320, 98, 481, 476));
     setStyleSheet(platform::skin::styleSheet());
     suiForm1 = new platform::SkinForm(this);
     suiForm1->setObjectName(QStringLiteral("suiForm1"));
@@ -64,6 +67,11 @@ TFBBS::TFBBS(QWidget* parent)
     layout->addWidget(CppWebBrowser1, platform::Dock::Client);
 
     connect(suiButton4, &QPushButton::clicked, this, &TFBBS::suiButton4Click);
+    platform::pressButtonsOnEnter(*this);
+    // Esc closes the window as its close button does: hidden, with its subject and page.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 TFBBS::~TFBBS()

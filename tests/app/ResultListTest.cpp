@@ -1,29 +1,33 @@
 // The result list's commands on the real window: header clicks, rows sorting in as they
 // arrive, double-click, "清空", "去重复" and "过滤", also while the list changes under them.
 #include "support/MainWindowFixture.h"
+#include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
+#include "platform/events/Messages.h"
+#include "platform/events/Timer.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/events/Messages.h"
 #include "platform/widgets/StatusPanels.h"
-#include "platform/events/Timer.h"
 #include "platform/widgets/TitledPanel.h"
+#include "results/ResultRow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -159,10 +163,10 @@ TEST_F(ResultList, RowsArrivingUnderTheProvinceColumnAreInOrderAfterTheNextFullS
     addRow("13800000001", {"广东"});
     addRow("13800000002", {"北京"});
     clickHeader(1);
-    // Each row is placed while its province is still missing, then receives it.
+    // Rows that receive their province and never their city and type wait for those texts:
+    // each next row finds the list out of order, and the whole list sorts, theirs included.
     addRow("13800000003", {"上海"});
     addRow("13800000004", {"浙江"});
-    // The next row finds the list out of order: the whole list sorts, the two included.
     addRow("13800000005", {"北京"});
     const std::vector<std::string> all = rows();
     ASSERT_EQ(all.size(), 5u);
@@ -172,6 +176,66 @@ TEST_F(ResultList, RowsArrivingUnderTheProvinceColumnAreInOrderAfterTheNextFullS
     clickHeader(1);
     EXPECT_EQ(rows(), (std::vector<std::string>{"13800000005|北京", "13800000002|北京", "13800000001|广东",
                                                 "13800000003|上海", "13800000004|浙江"}));
+}
+
+// Rows arrive as the lookup adds them while the list is sorted by each column in turn: after
+// every row the list is what a full stable sort of the rows before it and the new one gives,
+// and the CSV export lists the rows in that order.
+TEST_F(ResultList, EveryNewRowIsInItsPlaceAtOnceAndTheExportFollows)
+{
+    // Ties in every column, ASCII case, a web answer's blank city, an unanswered key's empty texts.
+    const std::vector<std::vector<std::string>> arrivals = {
+        {"13800000005", "广东省", "深圳市", "中国移动"},
+        {"13900000001", "北京市", "北京市", "中国联通"},
+        {"13800000003", "广东省", " ", "中国电信"},
+        {"15000000002", "上海市", "上海市", "中国移动"},
+        {"13700000009", "", "", ""},
+        {"18900000004", "广东省", "广州市", "中国电信"},
+        {"13300000006", "北京市", "北京市", "中国电信虚拟运营商"},
+        {"17000000007", "Xinjiang", "a", "x"},
+        {"17000000008", "xinjiang", "A", "X"},
+        {"13800000000", "广东省", "深圳市", "中国移动"},
+    };
+    const QString csv = tempFolder() + QStringLiteral("order.csv");
+    for (int column = 0; column <= 3; ++column) {
+        SCOPED_TRACE("sorted by column " + std::to_string(column));
+        QTest::mouseClick(form->suiButton15, Qt::LeftButton);
+        clickHeader(column);
+        std::vector<platform::ListItem> expected;
+        for (const std::vector<std::string>& a : arrivals) {
+            addRow(a[0], {a[1], a[2], a[3]});
+            expected.push_back({fromUtf8(a[0]), {fromUtf8(a[1]), fromUtf8(a[2]), fromUtf8(a[3])}});
+            std::stable_sort(expected.begin(), expected.end(),
+                             [column](const platform::ListItem& x, const platform::ListItem& y) {
+                                 return results::compareRows(x, y, column) < 0;
+                             });
+            std::vector<std::string> lines;
+            for (const platform::ListItem& item : expected) {
+                lines.push_back(toUtf8(item.caption) + "|" + toUtf8(item.subItems[0]) + "|" + toUtf8(item.subItems[1]) +
+                                "|" + toUtf8(item.subItems[2]));
+            }
+            EXPECT_EQ(rows(), lines) << "after " << a[0];
+        }
+
+        testsupport::dialogs().saveAnswers = {csv};
+        QTest::mouseClick(form->suiButton14, Qt::LeftButton);
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> written = file.readAll().split('\n');
+        file.close();
+        QFile::remove(csv);
+        std::vector<std::string> exported;
+        for (qsizetype i = 1; i < written.size(); ++i) { // after the header
+            if (!written[i].isEmpty()) {
+                exported.push_back(QString::fromLatin1(written[i]).section(u'"', 1, 1).toStdString());
+            }
+        }
+        std::vector<std::string> numbers;
+        for (const platform::ListItem& item : expected) {
+            numbers.push_back(item.caption);
+        }
+        EXPECT_EQ(exported, numbers);
+    }
 }
 
 TEST_F(ResultList, TheSelectionFollowsItsRowAndADoubleClickDeletesIt)
@@ -452,4 +516,3 @@ TEST_F(ResultList, CtrlCAndTheContextMenuCopyRowsForASpreadsheet)
               QString::fromUtf8("手机\t省\t市\t类型\n13800138000\t北京市\t北京市\t\n"
                                 "13900000000\t广东省\t深圳市\t中国移动\n"));
 }
-

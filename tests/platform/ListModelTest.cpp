@@ -52,6 +52,44 @@ std::vector<std::string> captions(const ListModel& model)
     return out;
 }
 
+// The comparison of installCompare, for rows outside a model.
+int compareAt(const ListItem& a, const ListItem& b, int tag)
+{
+    if (tag == 0) {
+        return results::compareText(a.caption, b.caption);
+    }
+    const auto i = static_cast<size_t>(tag - 1);
+    return results::compareText(i < a.subItems.size() ? a.subItems[i] : std::string(),
+                                i < b.subItems.size() ? b.subItems[i] : std::string());
+}
+
+std::string joined(const ListItem& item)
+{
+    std::string line = item.caption;
+    for (const std::string& s : item.subItems) {
+        line += "|" + s;
+    }
+    return line;
+}
+
+std::vector<std::string> rows(const ListModel& model)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < model.count(); ++i) {
+        out.push_back(joined(model.item(i)));
+    }
+    return out;
+}
+
+std::vector<std::string> rows(const std::vector<ListItem>& items)
+{
+    std::vector<std::string> out;
+    for (const ListItem& item : items) {
+        out.push_back(joined(item));
+    }
+    return out;
+}
+
 std::vector<std::string> column(const ListModel& model, int sub)
 {
     std::vector<std::string> out;
@@ -109,7 +147,8 @@ TEST(ListModel, ColumnSortAndRowsWithoutSubTextsYet)
     const int placed = model.setCaption(model.add(), "13000000000");
     EXPECT_EQ(model.count(), 3);
     EXPECT_EQ(model.caption(placed), "13000000000");
-    model.addSubItem(placed, "\xB0\xB2\xBB\xD5"); // 安徽, under the sort column: order unknown now
+    // 安徽, under the sort column; the row waits for its other texts before it goes to its place.
+    model.addSubItem(placed, "\xB0\xB2\xBB\xD5");
     EXPECT_FALSE(model.inOrder());
     model.sort();
     EXPECT_EQ(captions(model), (std::vector<std::string>{"13000000000", "13800000002", "13800000001"}));
@@ -117,6 +156,60 @@ TEST(ListModel, ColumnSortAndRowsWithoutSubTextsYet)
     // Sorting again by the same column keeps the same order.
     model.sort();
     EXPECT_EQ(captions(model), (std::vector<std::string>{"13000000000", "13800000002", "13800000001"}));
+}
+
+// Rows added in the three moves under each sort column: after every row the list is what a
+// full stable sort of the rows before it and the new one gives, and no row sorts the whole list.
+TEST(ListModel, EveryNewRowGoesWhereAFullStableSortPutsIt)
+{
+    // Ties in every column, ASCII case, a blank and empty texts.
+    const std::vector<std::vector<std::string>> arrivals = {
+        {"13800000005", "g", "s", "m"},  {"13900000001", "b", "b", "u"}, {"13800000003", "g", " ", "t"},
+        {"15000000002", "s", "s", "m"},  {"13700000009", "", "", ""},    {"18900000004", "g", "z", "t"},
+        {"13300000006", "b", "b", "tv"}, {"17000000007", "X", "a", "x"}, {"17000000008", "x", "A", "X"},
+        {"13800000000", "g", "s", "m"},  {"13800000005", "a", "s", "m"},
+    };
+    for (int tag = 0; tag <= 3; ++tag) {
+        SCOPED_TRACE("sort column " + std::to_string(tag));
+        ListModel model;
+        model.setHeaders({"a", "b", "c", "d"});
+        installCompare(model);
+        model.setTag(tag);
+        model.sort();
+        QSignalSpy fullSorts(&model, &QAbstractItemModel::layoutChanged);
+        std::vector<ListItem> expected;
+        for (const auto& a : arrivals) {
+            addRow(model, a[0], {a[1], a[2], a[3]});
+            expected.push_back(ListItem{a[0], {a[1], a[2], a[3]}});
+            std::stable_sort(expected.begin(), expected.end(),
+                             [tag](const ListItem& x, const ListItem& y) { return compareAt(x, y, tag) < 0; });
+            EXPECT_EQ(rows(model), rows(expected)) << "after " << a[0] << " " << a[1];
+            EXPECT_TRUE(model.inOrder());
+        }
+        EXPECT_EQ(fullSorts.count(), 0);
+    }
+}
+
+// The same over many rows, across the store's chunks, checked after every row.
+TEST(ListModel, ManyNewRowsUnderASubTextColumnStayInOrder)
+{
+    std::mt19937 random(5);
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    model.setTag(2);
+    model.sort();
+    std::vector<ListItem> expected;
+    for (int i = 0; i < 1300; ++i) {
+        ListItem item{std::to_string(13000000000LL + random() % 1000000),
+                      {std::string(1, static_cast<char>('a' + random() % 3)),
+                       std::string(1, static_cast<char>('a' + random() % 7)), "t"}};
+        addRow(model, item.caption, item.subItems);
+        expected.push_back(item);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const ListItem& x, const ListItem& y) { return compareAt(x, y, 2) < 0; });
+        ASSERT_EQ(rows(model), rows(expected)) << "after row " << i;
+    }
 }
 
 // The whole-list sort against std::stable_sort: many ties, and lengths around the sort's runs.
@@ -205,6 +298,56 @@ TEST(ListModel, SelectionStaysOnItsRowWhenRowsSortInAbove)
     model.setTag(1);
     addRow(model, "13800000000", {"a"}); // a full sort
     EXPECT_EQ(model.caption(view.selectedRow()), "13800000007");
+}
+
+TEST(ListModel, SelectionStaysOnItsRowWhenNewRowsMoveToTheirPlaceUnderASubTextColumn)
+{
+    platform::ListView view;
+    ListModel& model = *view.items();
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    model.setTag(1);
+    model.sort();
+    addRow(model, "13800000002", {"b", "c", "t"});
+    addRow(model, "13800000004", {"d", "c", "t"});
+    view.selectRow(1);
+    ASSERT_EQ(model.caption(view.selectedRow()), "13800000004");
+
+    addRow(model, "13800000001", {"a", "c", "t"}); // to the top
+    addRow(model, "13800000005", {"e", "c", "t"}); // to the end
+    addRow(model, "13800000003", {"c", "c", "t"}); // lands just above the selection
+    EXPECT_EQ(column(model, 0), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(model.caption(view.selectedRow()), "13800000004");
+}
+
+// A row that never receives all its texts leaves the order to the next full sort.
+TEST(ListModel, ARowShortOfTextsIsPlacedByTheNextSort)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    installCompare(model);
+    model.setTag(1);
+    model.sort();
+    addRow(model, "13800000002", {"b", "c", "t"});
+    addRow(model, "13800000003", {"z"}); // placed without its province; waits for texts that never come
+    EXPECT_FALSE(model.inOrder());
+    addRow(model, "13800000001", {"c", "c", "t"});
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"13800000002", "13800000001", "13800000003"}));
+    EXPECT_TRUE(model.inOrder());
+}
+
+// A list without a compare handler (a writer's test list, say) keeps its rows as they come, under
+// any Tag.
+TEST(ListModel, WithoutACompareHandlerRowsStayWhereTheyArrive)
+{
+    ListModel model;
+    model.setHeaders({"a", "b", "c", "d"});
+    model.setTag(1);
+    model.clear();
+    for (const char* n : {"3", "1", "2"}) {
+        addRow(model, n, {n, "c", "t"});
+    }
+    EXPECT_EQ(captions(model), (std::vector<std::string>{"3", "1", "2"}));
 }
 
 TEST(ListModel, RemoveRowsAtRemovesEachRunInOneStep)

@@ -1,6 +1,6 @@
 // The shared main of the test programs: a temporary folder of their own, the application object
-// on the offscreen platform, the recording dialogs, and an unthrottled message helper so tests
-// see every pass.
+// on the offscreen platform with a desktop-sized screen, the recording dialogs, and an
+// unthrottled message helper so tests see every pass.
 #include "OwnTempFolder.h"
 #include "RecordingDialogs.h"
 
@@ -38,8 +38,11 @@ RecordingDialogs& dialogs()
 int main(int argc, char** argv)
 {
     const tarvel::testsupport::OwnTempFolder tempFolder;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop's screen rather than the platform's own 800 by 800 pixels, on which the windows
+    // would be moved from their designed places. The placement tests bring screens of their own.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TARVEL_TEST_SCREENS "/desktop.json");
     }
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -250,6 +250,66 @@ TEST_F(Forum, ClosingKeepsSubjectAndPage)
     EXPECT_EQ(path, QStringLiteral("/7788/postq.asp"));
 }
 
+// Esc closes the window as its close button does, wherever the keyboard is: the forum command
+// returns, and the window keeps its subject and its page for the next showing.
+TEST_F(Forum, EscClosesTheWindowKeepingSubjectAndPage)
+{
+    addRow({"13800138000", "p", "c", "t"});
+    ASSERT_TRUE(pressForumCommand([&] {
+        post(QStringLiteral("first"));
+        ASSERT_TRUE(server.waitForPosts(1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browserPath() == QStringLiteral("/7788/postq.asp"); }, 10000));
+    }));
+    QWidget* browserSurface = nullptr;
+    const auto focusBrowser = [&]() -> QWidget* {
+        browserSurface = forum->CppWebBrowser1->focusProxy();
+        return browserSurface != nullptr ? browserSurface : forum->CppWebBrowser1;
+    };
+    const struct {
+        const char* where;
+        std::function<QWidget*()> focus;
+    } places[] = {
+        {"the subject field", [&]() -> QWidget* { return forum->suiEdit1; }},
+        {"the post button", [&]() -> QWidget* { return forum->suiButton4; }},
+        {"the forum's page", focusBrowser},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.where);
+        bool hiddenByEsc = false;
+        ASSERT_TRUE(pressForumCommand([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(forum.get()));
+            QWidget* target = place.focus();
+            target->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(target, Qt::Key_Escape);
+            hiddenByEsc = !forum->isVisible();
+        }));
+        EXPECT_TRUE(hiddenByEsc);
+        EXPECT_EQ(forum->suiEdit1->text(), QStringLiteral("first"));
+        EXPECT_EQ(browserPath(), QStringLiteral("/7788/postq.asp"));
+    }
+    EXPECT_NE(browserSurface, nullptr);
+    EXPECT_EQ(server.posts().size(), 1u);
+}
+
+// Enter and Return press the post button when it has the keyboard, and only then.
+TEST_F(Forum, EnterPressesThePostButton)
+{
+    addRow({"13800138000", "p", "c", "t"});
+    ASSERT_TRUE(pressForumCommand([&] {
+        forum->suiEdit1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(forum->suiEdit1, Qt::Key_Return);
+        EXPECT_TRUE(messages().empty());
+        forum->suiButton4->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(forum->suiButton4, Qt::Key_Return);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].text, kEmptySubject);
+        forum->suiEdit1->setText(QStringLiteral("by key"));
+        QTest::keyClick(forum->suiButton4, Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_TRUE(server.waitForPosts(1));
+    }));
+    EXPECT_EQ(webtest::decodeForm(server.posts()[0].body)["Subject"], "by key");
+}
+
 TEST_F(Forum, RowsAddedWhileShownAreNotPosted)
 {
     addRow({"13800138000", "p", "c", "t"});

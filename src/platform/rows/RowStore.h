@@ -130,14 +130,16 @@ public:
     }
 
     // The first position in [0, end) whose row goes after value by less (a strict order),
-    // or end: the place where a stable sort puts value among rows that are in order.
-    std::size_t upperBound(std::size_t end, const T& value, const std::function<bool(const T&, const T&)>& less) const
+    // or end: the place where a stable sort puts value among rows that are in order. The row
+    // at skip, if any, is left out, as if taken from the list: the position counts without it.
+    std::size_t upperBound(std::size_t end, const T& value, const std::function<bool(const T&, const T&)>& less,
+                           std::size_t skip = static_cast<std::size_t>(-1)) const
     {
         std::size_t lo = 0;
-        std::size_t hi = end;
+        std::size_t hi = skip < end ? end - 1 : end;
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            if (less(value, at(mid))) {
+            if (less(value, at(mid < skip ? mid : mid + 1))) {
                 hi = mid;
             } else {
                 lo = mid + 1;

@@ -119,41 +119,61 @@ int ListModel::setCaption(int row, std::string text)
         m_unplaced = -1;
         return row;
     }
-    if (m_inOrder && m_unplaced == row) {
-        return placeUnplacedRow(row);
+    const int placed = m_inOrder && m_unplaced == row ? placeUnplacedRow(row) : sortRows()[static_cast<size_t>(row)];
+    // Its sort text is still to come: the rest of the list is in order, so the row can be
+    // placed again by itself once the text is there.
+    if (!readyToPlace(placed)) {
+        m_unplaced = placed;
     }
-    return sortRows()[static_cast<size_t>(row)];
+    return placed;
 }
 
-// The unplaced row is the last one and the rows before it are in order: a stable sort would
-// put it after every row that compares equal to it, which is what upper_bound finds.
+// Under the caption column the caption is all a row needs. Under a sub-text column a row is
+// placed for good only once every sub-text has arrived: its place depends on one of them, and
+// the caller goes on adding the others at the position it was given.
+bool ListModel::readyToPlace(int row) const
+{
+    if (m_tag <= 0) {
+        return true;
+    }
+    const auto needed = static_cast<size_t>(std::max(m_tag, columnCount() - 1));
+    return item(row).subItems.size() >= needed;
+}
+
+// The rows other than this one are in order: a stable sort of the list with this row last
+// would put it after every row that compares equal to it, which is what upperBound finds.
 int ListModel::placeUnplacedRow(int row)
 {
     const auto less = [this](const ListItem& a, const ListItem& b) { return m_compare(a, b) < 0; };
     const auto from = static_cast<size_t>(row);
-    const int target = static_cast<int>(m_rows.upperBound(from, m_rows.at(from), less));
+    const int target = static_cast<int>(m_rows.upperBound(m_rows.size(), m_rows.at(from), less, from));
     m_unplaced = -1;
     if (target == row) {
         return row;
     }
-    beginMoveRows(QModelIndex(), row, row, QModelIndex(), target);
+    beginMoveRows(QModelIndex(), row, row, QModelIndex(), target > row ? target + 1 : target);
     m_rows.insert(static_cast<size_t>(target), m_rows.take(from));
     endMoveRows();
     return target;
 }
 
-void ListModel::addSubItem(int row, std::string text)
+int ListModel::addSubItem(int row, std::string text)
 {
     ListItem& target = m_rows.at(static_cast<size_t>(row));
     target.subItems.push_back(std::move(text));
     const int column = static_cast<int>(target.subItems.size());
-    if (column == m_tag && row != m_unplaced) {
-        m_inOrder = false;
-        m_unplaced = -1;
-    }
     if (column < columnCount()) {
         Q_EMIT dataChanged(index(row, column), index(row, column));
     }
+    if (row == m_unplaced) {
+        // Under the caption column the row waits for its caption instead.
+        return m_tag > 0 && m_compare && readyToPlace(row) ? placeUnplacedRow(row) : row;
+    }
+    if (column == m_tag) {
+        m_inOrder = false;
+        m_unplaced = -1;
+    }
+    return row;
 }
 
 void ListModel::remove(int row)

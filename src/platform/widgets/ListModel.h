@@ -40,8 +40,10 @@ public:
     // Sets a row's caption. A caption that changes makes the list sort itself. Returns the
     // row's position after that sort, where its sub-texts are then added.
     int setCaption(int row, std::string text);
-    // Appends a sub-text to a row. Does not sort.
-    void addSubItem(int row, std::string text);
+    // Appends a sub-text to a row and returns the row's position afterwards. Only the row
+    // added last moves: while the list is ordered by a sub-text, that row, placed when its
+    // caption was set, goes to its place once it holds a text for every column.
+    int addSubItem(int row, std::string text);
     void remove(int row);
     // Removes the rows at these positions (positions before any of them goes; order, repeats
     // and positions out of range do not matter), one removal signal per run of adjacent rows.
@@ -50,8 +52,9 @@ public:
     // Sorts the whole list with the compare handler (stable).
     void sort();
 
-    // True while the rows are known to be in order (set only by a full sort).
-    bool inOrder() const { return m_inOrder; }
+    // True while every row is known to be in its place: after a full sort, and after each row
+    // added in the three moves as long as nothing else has broken the order.
+    bool inOrder() const { return m_inOrder && m_unplaced < 0; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -61,6 +64,8 @@ public:
 
 private:
     const std::string* textAt(int row, int column) const;
+    // Whether the unplaced row holds every text that the sort column can read.
+    bool readyToPlace(int row) const;
     int placeUnplacedRow(int row);
     // Sorts and returns the new position of every old position.
     std::vector<int> sortRows();
@@ -70,8 +75,9 @@ private:
     Compare m_compare;
     int m_tag = 0;
     bool m_inOrder = true;
-    // A row appended to an ordered list before its caption was set: the list apart from
-    // this row is in order, so setting its caption can place it by binary search.
+    // A row not yet in its place for good while the rest of the list is in order: appended
+    // before its caption was set, or, while the list is ordered by a sub-text, still waiting
+    // for its sub-texts. Once its texts are there it is placed by binary search.
     int m_unplaced = -1;
 };
 

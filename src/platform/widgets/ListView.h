@@ -25,9 +25,12 @@ public:
 Q_SIGNALS:
     void columnClick(int column);
     void dblClick();
+    // The Delete key, pressed while the list has the focus.
+    void deleteKey();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ListModel* m_model;
