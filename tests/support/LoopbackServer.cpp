@@ -14,11 +14,24 @@ namespace tarvel::testsupport {
 LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    const auto record = [this](const httplib::Request& req) {
         std::lock_guard lock(m_mutex);
         const auto pos = req.target.find('?');
         m_requests.push_back({req.method, req.path, pos == std::string::npos ? "" : req.target.substr(pos + 1),
                               req.body, req.get_header_value("Content-Type")});
+    };
+    // A GET is recorded as it arrives, so a client that gave up or went on before the answer
+    // was written is counted all the same; a request with a body once the body is read.
+    m_server->set_pre_routing_handler([record](const httplib::Request& req, httplib::Response&) {
+        if (req.method == "GET") {
+            record(req);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_server->set_logger([record](const httplib::Request& req, const httplib::Response&) {
+        if (req.method != "GET") {
+            record(req);
+        }
     });
 }
 
