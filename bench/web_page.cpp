@@ -67,13 +67,13 @@ public:
     {
         const std::string answer = platform::gbk::fromUtf8("来自ab<b>:1江苏-中国移动</nobr>号码归属地");
         const std::string atLimit = answer + std::string(core::webLookupSettings().pageLimitBytes - answer.size(), ' ');
-        m_pages["13900000001"] = {atLimit, false};
+        m_pages["13900010000"] = {atLimit, false};
         // Made in place: a temporary copy would raise the peak the fetches are measured against.
-        std::string& large = m_pages["13900000002"].body;
+        std::string& large = m_pages["13900020000"].body;
         large.reserve(answer.size() + (std::size_t{64} << 20));
         large.append(answer).append(std::size_t{64} << 20, ' ');
-        m_pages["13900000003"] = {testsupport::gzipOf(atLimit), true};
-        m_pages["13900000004"] = {testsupport::gzipOfZeros(std::size_t{256} << 20), true};
+        m_pages["13900030000"] = {testsupport::gzipOf(atLimit), true};
+        m_pages["13900040000"] = {testsupport::gzipOfZeros(std::size_t{256} << 20), true};
         m_server.Get("/web", [this](const httplib::Request& req, httplib::Response& res) {
             const Page& page = m_pages.at(req.get_param_value("query"));
             if (page.gzip) {
@@ -142,12 +142,12 @@ void BM_CappedFetch(benchmark::State& state, const char* key, bool fetched)
     state.counters["peak_rss_growth_MiB"] =
         static_cast<double>(peakRssKiB() - pageServer().peakBeforeFetches()) / 1024.0;
 }
-BENCHMARK_CAPTURE(BM_CappedFetch, page_of_4MiB, "13900000001", true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CappedFetch, gzip_page_of_4MiB, "13900000003", true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_CappedFetch, page_of_64MiB_cut, "13900000002", false)
+BENCHMARK_CAPTURE(BM_CappedFetch, page_of_4MiB, "13900010000", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CappedFetch, gzip_page_of_4MiB, "13900030000", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CappedFetch, page_of_64MiB_cut, "13900020000", false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_CappedFetch, gzip_of_256MiB_zeros_cut, "13900000004", false)
+BENCHMARK_CAPTURE(BM_CappedFetch, gzip_of_256MiB_zeros_cut, "13900040000", false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -110,6 +110,7 @@ PageFetch downloadPage(const WebLookupSettings& settings, const std::string& add
         http->setTimeouts(settings.connectTimeoutMs, settings.totalTimeoutMs);
         http->setBodyLimit(settings.pageLimitBytes);
         http->setCancel(cancel);
+        http->setTrustedCertificates(settings.trustedCertificates);
         http->get(address, page->stream());
         result.contentType = http->contentType();
         page->close();

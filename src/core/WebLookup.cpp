@@ -138,11 +138,16 @@ WebLookupSettings& webLookupSettings()
     return settings;
 }
 
+std::string searchTerm(const std::string& key)
+{
+    return key.substr(0, 7) + "0000";
+}
+
 std::string searchAddress(const std::string& searchUrl, const std::string& key)
 {
     static const char* hex = "0123456789ABCDEF";
     std::string out = searchUrl;
-    for (const char ch : key) {
+    for (const char ch : searchTerm(key)) {
         const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) != 0 && c < 0x80) {
             out += ch;
@@ -157,7 +162,7 @@ std::string searchAddress(const std::string& searchUrl, const std::string& key)
 
 std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds, int attempt)
 {
-    std::string safe = key;
+    std::string safe = searchTerm(key);
     for (char& c : safe) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80 || std::isalnum(u) == 0) {

@@ -9,10 +9,13 @@
 
 namespace tarvel::core {
 
-// Where and how the search page is fetched. The program uses the defaults; tests point the
-// address at a server of their own.
+// Where and how the search page is fetched. The programs take the address from the user's
+// settings (SearchSettings.h); tests point it at a server of their own.
 struct WebLookupSettings {
-    std::string searchUrl = "http://www.sogou.com/web?query=";
+    std::string searchUrl = "https://www.sogou.com/web?query=";
+    // A certificate file trusted instead of the system's: for tests with a server of their own,
+    // never read from a user's settings.
+    std::string trustedCertificates;
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     // The most page bytes kept, after content decoding; a longer page is a failed fetch.
@@ -22,11 +25,17 @@ struct WebLookupSettings {
 };
 WebLookupSettings& webLookupSettings();
 
-// The search address for a key: the key is percent-encoded (a key of digits is unchanged).
+// What the search is asked for a key: its prefix, the first seven bytes, and "0000". The
+// lookup needs no more of the customer's number than the table stores, and every number of a
+// prefix gets the same answer.
+std::string searchTerm(const std::string& key);
+
+// The search address for a key: the search term, percent-encoded (a term of digits is
+// unchanged).
 std::string searchAddress(const std::string& searchUrl, const std::string& key);
 
-// The page file's name inside folder (which ends in '/'): the key, the time's seconds and
-// milliseconds ("sszzz") and ".tmp". Bytes of the key other than ASCII letters and digits
+// The page file's name inside folder (which ends in '/'): the key's search term, the time's
+// seconds and milliseconds ("sszzz") and ".tmp". Bytes other than ASCII letters and digits
 // become '_', so the name stays inside the folder. A later attempt (when another fetch holds
 // that name) adds "-" and its number before ".tmp".
 std::string pageFileName(const std::string& folder, const std::string& key, int seconds, int milliseconds,

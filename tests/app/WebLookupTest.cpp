@@ -137,7 +137,7 @@ TEST_F(WebLookup, AMissIsFetchedShownStoredAndThenAnsweredLocally)
 
     run({"13900012345"});
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].query, "query=13900012345");
+    EXPECT_EQ(server.requests()[0].query, "query=13900010000"); // the prefix, never the number
     EXPECT_EQ(rows(),
               (std::vector<std::vector<std::string>>{{"13900012345", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
     EXPECT_EQ(form->PendingCount, 0);
@@ -240,19 +240,19 @@ TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)
     LoopbackServer server;
     server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
         const std::string key = req.get_param_value("query");
-        if (key == "13910000002") {
+        if (key == "13910020000") {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
-        if (key == "13910000003") {
+        if (key == "13910030000") {
             res.set_content(searchPage("a-b") + std::string(8192, ' '), "text/html");
             return;
         }
-        if (key == "13910000004") {
+        if (key == "13910040000") {
             res.set_header("Content-Encoding", "gzip");
             res.set_content(testsupport::gzipOfZeros(std::size_t{16} << 20), "application/octet-stream");
             return;
         }
-        res.status = key == "13910000001" ? 404 : 200;
+        res.status = key == "13910010000" ? 404 : 200;
         res.set_content(searchPage("a-b"), "text/html");
     });
     server.start();
@@ -265,10 +265,10 @@ TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)
         const char* key;
     } cases[] = {
         {"refused", "http://127.0.0.1:" + std::to_string(testsupport::closedPort()), "13910000000"},
-        {"404", server.base(), "13910000001"},
-        {"time-out", server.base(), "13910000002"},
-        {"past the page limit", server.base(), "13910000003"},
-        {"gzip bomb", server.base(), "13910000004"},
+        {"404", server.base(), "13910010000"},
+        {"time-out", server.base(), "13910020000"},
+        {"past the page limit", server.base(), "13910030000"},
+        {"gzip bomb", server.base(), "13910040000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -144,20 +144,36 @@ TEST(PageText, ReadsAPageOfBacktrackingMetaTagsAsGbk)
     EXPECT_EQ(cutAnswer(pageText(bytes, "text/html")), jiangsu);
 }
 
-TEST(SearchAddress, EncodesTheKey)
+TEST(SearchAddress, AsksForThePrefixAloneEncoded)
 {
-    EXPECT_EQ(core::searchAddress("http://h/web?query=", "13800138000"), "http://h/web?query=13800138000");
-    EXPECT_EQ(core::searchAddress("http://h/web?query=", "13a 0+&x"), "http://h/web?query=13a%200%2B%26x");
-    EXPECT_EQ(core::searchAddress("q=", "\xD6\xD0"), "q=%D6%D0");
+    // The customer's number never leaves: the search is asked for its prefix and "0000",
+    // whatever follows the seventh byte.
+    const struct {
+        const char* key;
+        const char* address;
+    } cases[] = {
+        {"13800138000", "http://h/web?query=13800130000"},
+        {"1380013800099", "http://h/web?query=13800130000"},
+        {"1380013ab 12", "http://h/web?query=13800130000"},
+        {"13a 0+&x0000", "http://h/web?query=13a%200%2B%260000"},
+        {"1\xD6\xD0"
+         "00000000",
+         "http://h/web?query=1%D6%D000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(core::searchAddress("http://h/web?query=", c.key), c.address);
+    }
 }
 
-TEST(PageFileName, StaysInsideTheFolder)
+TEST(PageFileName, IsMadeOfThePrefixAndStaysInsideTheFolder)
 {
-    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45), "/tmp/t/1380013800007045.tmp");
-    EXPECT_EQ(core::pageFileName("/tmp/t/", "1/../../x", 59, 999), "/tmp/t/1_______x59999.tmp");
-    EXPECT_EQ(core::pageFileName("/tmp/t/", "1\xD6\xD0", 0, 0), "/tmp/t/1__00000.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45), "/tmp/t/1380013000007045.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "1380013" + std::string(300, '9'), 7, 45), "/tmp/t/1380013000007045.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "1/../../x", 59, 999), "/tmp/t/1______000059999.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "1\xD6\xD0", 0, 0), "/tmp/t/1__000000000.tmp");
     // When another fetch holds the usual name.
-    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 0), "/tmp/t/1380013800007045.tmp");
-    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 1), "/tmp/t/1380013800007045-1.tmp");
-    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 12), "/tmp/t/1380013800007045-12.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 0), "/tmp/t/1380013000007045.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 1), "/tmp/t/1380013000007045-1.tmp");
+    EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 12), "/tmp/t/1380013000007045-12.tmp");
 }

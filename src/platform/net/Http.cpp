@@ -94,6 +94,21 @@ size_t writeToFile(char* data, size_t size, size_t count, void* context)
     return bytes;
 }
 
+bool startsWithHttps(const std::string& url)
+{
+    static constexpr char kScheme[] = "https://";
+    if (url.size() < sizeof kScheme - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 CURL* handle(void* curl)
 {
     return static_cast<CURL*>(curl);
@@ -236,7 +251,13 @@ void HttpClient::get(const std::string& url, std::FILE* sink)
     api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, m_followRedirects ? 1L : 0L);
     api.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An answer asked for over TLS must not come back in the clear, where anyone on the way
+    // could rewrite what is stored for good.
+    const bool secure = startsWithHttps(url);
+    api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    if (!m_trustedCertificates.empty()) {
+        api.easy_setopt(easy, CURLOPT_CAINFO, m_trustedCertificates.c_str());
+    }
     api.easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     api.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs);
     api.easy_setopt(easy, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs);

@@ -43,11 +43,14 @@ public:
     // The most body bytes written to the sink, after content decoding; the transfer stops as
     // soon as the body would pass it.
     void setBodyLimit(std::size_t bytes) { m_bodyLimit = bytes; }
+    // A file of certificates trusted instead of the system's; empty for the system's.
+    void setTrustedCertificates(const std::string& file) { m_trustedCertificates = file; }
     // What may end the next transfers from another thread; nothing by default. The cancel
     // must outlive every get() made while it is set.
     void setCancel(HttpCancel* cancel) { m_cancel = cancel; }
 
-    // GETs url and writes the body into sink. Throws Error on a network failure, an HTTP
+    // GETs url and writes the body into sink. Redirects from an https address lead only to
+    // https addresses; certificates are checked. Throws Error on a network failure, an HTTP
     // error status, too many redirects, a time-out or a body longer than the limit (the sink
     // then holds at most the limit); std::system_error when the sink refuses a write.
     void get(const std::string& url, std::FILE* sink);
@@ -75,6 +78,7 @@ private:
     long m_totalTimeoutMs = 30000;
     std::size_t m_bodyLimit = std::numeric_limits<std::size_t>::max();
     std::string m_contentType;
+    std::string m_trustedCertificates;
     HttpCancel* m_cancel = nullptr;
     bool m_answered = false;
     bool m_wasCancelled = false;

@@ -92,7 +92,7 @@ TEST_F(SharedDatabase, TwoRunsStoringTheSameMissesGetEveryAnswerAndStoreEachPref
     QProcess second;
     startLookupTool(first, arguments, input);
     startLookupTool(second, arguments, input);
-    pairs.waitForBoth("13900001234");
+    pairs.waitForBoth("13900000000"); // the first prefix, as the search is asked for it
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
