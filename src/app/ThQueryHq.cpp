@@ -5,6 +5,7 @@
 #include "LookupSteps.h"
 #include "WebFetchJob.h"
 #include "core/WebFetch.h"
+#include "core/WebLookup.h"
 
 #include <cstdio>
 
@@ -37,7 +38,7 @@ void ThQueryHq::start(const std::string& key, std::int32_t mode, std::uint64_t d
                       std::shared_ptr<WebFetchJob> job)
 {
     if (mode == 1 && !job) {
-        job = WebFetchJob::make(key);
+        job = WebFetchJob::make(key, core::webLookupSettings().searchUrl);
     }
     auto* worker = new ThQueryHq(true);
     worker->Number = key;

@@ -18,12 +18,12 @@ std::uint64_t g_serving = 0;
 
 } // namespace
 
-std::shared_ptr<WebFetchJob> WebFetchJob::make(const std::string& key)
+std::shared_ptr<WebFetchJob> WebFetchJob::make(const std::string& key, const std::string& searchUrl)
 {
     std::shared_ptr<WebFetchJob> job(new WebFetchJob());
     job->m_key = key;
     job->m_settings = core::webLookupSettings();
-    job->m_address = core::searchAddress(job->m_settings.searchUrl, key);
+    job->m_address = core::searchAddress(searchUrl, key);
     std::lock_guard lock(g_turnMutex);
     job->m_turn = g_nextTurn++;
     return job;

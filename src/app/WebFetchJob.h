@@ -18,9 +18,9 @@ class WebFetchJob {
 public:
     enum class State { Waiting, Fetching, Done, Abandoned };
 
-    // On the GUI thread: the fetch for key, its address and limits taken from the settings
-    // now, and the next turn.
-    static std::shared_ptr<WebFetchJob> make(const std::string& key);
+    // On the GUI thread: the fetch for key from the search at searchUrl, its limits taken from
+    // the settings now, and the next turn.
+    static std::shared_ptr<WebFetchJob> make(const std::string& key, const std::string& searchUrl);
 
     const std::string& key() const { return m_key; }
 

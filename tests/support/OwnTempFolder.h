@@ -1,7 +1,8 @@
 // A temporary folder of the test program's own: TMPDIR points into it while the program runs,
 // so nothing a test writes lands in the user's temporary folder, and it goes when the program ends.
 // XDG_CACHE_HOME points into it too: the tools a test starts keep their index cache there,
-// never in the user's ~/.cache.
+// never in the user's ~/.cache; and XDG_CONFIG_HOME, so no test reads or writes the user's
+// settings.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +20,7 @@ public:
     OwnTempFolder()
         : m_oldTmp(qgetenv("TMPDIR"))
         , m_oldCache(qgetenv("XDG_CACHE_HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
         , m_folder(QDir::tempPath() + QStringLiteral("/tarvel-test-XXXXXX"))
     {
         if (!m_folder.isValid()) {
@@ -28,6 +30,7 @@ public:
         }
         qputenv("TMPDIR", QFile::encodeName(m_folder.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_folder.path() + QStringLiteral("/cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.path() + QStringLiteral("/config")));
     }
     ~OwnTempFolder()
     {
@@ -41,6 +44,11 @@ public:
         } else {
             qputenv("XDG_CACHE_HOME", m_oldCache);
         }
+        if (m_oldConfig.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        }
     }
     OwnTempFolder(const OwnTempFolder&) = delete;
     OwnTempFolder& operator=(const OwnTempFolder&) = delete;
@@ -48,6 +56,7 @@ public:
 private:
     QByteArray m_oldTmp;
     QByteArray m_oldCache;
+    QByteArray m_oldConfig;
     QTemporaryDir m_folder;
 };
 

@@ -15,6 +15,7 @@
 
 #include "core/DigitRunScanner.h"
 #include "core/ScanListener.h"
+#include "core/SearchSettings.h"
 #include "core/WebLookup.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
@@ -131,9 +132,13 @@ std::optional<Call> readCall(const QStringList& arguments)
     const QCommandLineOption web(QStringLiteral("web"),
                                  QStringLiteral("Look numbers the database lacks up on the search page, one at a time, "
                                                 "and store the answers in the database."));
-    const QCommandLineOption searchUrl(QStringLiteral("search-url"),
-                                       QStringLiteral("The search page the key is appended to (with --web)."),
-                                       QStringLiteral("URL"));
+    const QCommandLineOption searchUrl(
+        QStringLiteral("search-url"),
+        QStringLiteral("The search address the number's prefix and 0000 are appended to (with "
+                       "--web); an http or https address. Default: searchUrl in "
+                       "[web] of ~/.config/tarvel/tarvel.conf, else "
+                       "https://www.sogou.com/web?query="),
+        QStringLiteral("URL"));
     const QCommandLineOption encoding(
         QStringLiteral("encoding"),
         QStringLiteral("Read and write gbk or utf-8 (default: utf-8 when the locale's character set is "
@@ -219,6 +224,19 @@ std::optional<Call> readCall(const QStringList& arguments)
     core::WebLookupSettings& settings = core::webLookupSettings();
     if (parser.isSet(searchUrl)) {
         settings.searchUrl = parser.value(searchUrl).toStdString();
+        if (!core::isSearchAddress(settings.searchUrl)) {
+            throw ToolFailure(tools::kExitUsage, "--search-url takes an http or https address, not " +
+                                                     settings.searchUrl + " (see --help)");
+        }
+    } else if (call.web) {
+        // The window's search address, unless the user's settings hold none or a wrong one.
+        const core::SearchSettings user = core::readSearchSettings();
+        if (user.searchUrl) {
+            settings.searchUrl = *user.searchUrl;
+        } else if (user.refusedUrl) {
+            printLine(QFile::encodeName(core::searchSettingsFile()).toStdString() + ": searchUrl " + *user.refusedUrl +
+                      " is not an http or https address; asking " + settings.searchUrl + " instead");
+        }
     }
     if (parser.isSet(pageLimit)) {
         settings.pageLimitBytes = static_cast<std::size_t>(positiveNumber(parser.value(pageLimit), "--page-limit"));

@@ -3,6 +3,7 @@
 // fetches, a locked table and a refused temporary folder each end with their own status.
 #include "WebRunFixture.h"
 
+#include "core/SearchSettings.h"
 #include "platform/text/Gbk.h"
 #include "support/LoopbackServer.h"
 #include "tools/ExitStatus.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -77,7 +79,7 @@ TEST_F(LookupWeb, AnAnswerIsStoredAndAnsweredLocallyAfterwards)
     EXPECT_NE(first.err.indexOf("1 learned from the web"), -1) << first.err.toStdString();
     // One request: the second key of the prefix is answered by what the first one stored.
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].query, "query=13900001111");
+    EXPECT_EQ(server.requests()[0].query, "query=13900000000"); // the prefix, never the number
     EXPECT_EQ(stored(1390000), std::vector<std::string>{"江苏| |中国电信"});
     EXPECT_TRUE(pageFiles().isEmpty());
 
@@ -236,6 +238,53 @@ TEST_F(LookupWeb, ThreeFetchesInARowWithoutAnAnswerGiveUpTheWebForTheRestOfTheRu
                     "tarvel-lookup: gave up on the web after 3 fetches in a row without an answer; 2 numbers "
                     "not asked, written as not found\n"});
     EXPECT_TRUE(pageFiles().isEmpty());
+}
+
+TEST_F(LookupWeb, TheSearchAddressComesFromTheUsersSettingsUnlessTheCallNamesOne)
+{
+    const QString settingsFile = core::searchSettingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile).path()));
+    const auto writeSettings = [&](const QByteArray& text) {
+        QFile out(settingsFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text);
+    };
+    const QStringList web{QStringLiteral("--web"), QStringLiteral("--utf8")};
+    const QByteArray answered = QByteArray(kHeader) + "\"13900001111\",\"江苏\",\" \",\"中国电信\"\r\n";
+
+    // The settings' address, taken when the call names none.
+    writeSettings("[web]\nsearchUrl=" + QByteArray::fromStdString(server.base()) + "/web?query=\n");
+    ToolRun result = runLookupTool(QStringList{QStringLiteral("--db"), m_db} + web, "13900001111\n");
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, answered);
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    // One that is no web address: said on standard error, and the default kept (a known number
+    // here, so the test asks no real search).
+    for (const char* value : {"file:///etc/passwd?", "javascript:alert(1)"}) {
+        SCOPED_TRACE(value);
+        writeSettings(QByteArray("[web]\nsearchUrl=") + value + "\n");
+        result = runLookupTool(QStringList{QStringLiteral("--db"), m_db} + web, "13800001111\n");
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        expectMessages(result, {"tarvel.conf: searchUrl " + std::string(value) +
+                                " is not an http or https address; asking https://www.sogou.com/web?query= instead\n"});
+        EXPECT_EQ(result.out, QByteArray(kHeader) + "\"13800001111\",\"北京市\",\"北京市\",\"中国移动\"\r\n");
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    // --search-url wins over the settings; one that is no web address is a wrong call.
+    writeSettings("[web]\nsearchUrl=http://127.0.0.1:1/web?query=\n");
+    result = run("13900001111\n", web);
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 1u); // answered from the table now
+    for (const char* value : {"file:///tmp/x?q=", "ftp://h/web?query=", "web?query="}) {
+        SCOPED_TRACE(value);
+        result = run("13900001111\n", web, QString::fromLatin1(value));
+        EXPECT_EQ(result.status, tools::kExitUsage);
+        EXPECT_TRUE(result.out.isEmpty());
+        expectMessages(result, {"--search-url takes an http or https address"});
+    }
+    QFile::remove(settingsFile);
 }
 
 TEST_F(LookupWeb, AnAnswerThatWaitsPastTheStoreTimeOutIsShownAndEndsWithStatusThree)
