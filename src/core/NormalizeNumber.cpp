@@ -19,7 +19,8 @@ std::string NormalizeNumber(const std::string& line)
     // A number written in groups ("138 0013 8000", "+86 186-0797-2307") would otherwise be a
     // key whose prefix is no number.
     char digits[11];
-    if (written::groupedKey(line, start, digits)) {
+    if (line.size() - start >= written::kGroupedBytes && written::isSeparator(line[start + 3]) &&
+        written::groupedKey(line, start, digits)) {
         return std::string(digits, sizeof digits);
     }
     std::string key = line.substr(start);

@@ -224,7 +224,8 @@ TEST(DigitRunScanner, AStreamIsScannedAsTheWholeFileWhereverItsPiecesEnd)
 TEST(DigitRunScanner, AWrittenFormAcrossTheScannersOwnBlocksIsFoundOnce)
 {
     // Each form, led by a country code and followed by the separator its end must be judged
-    // by, is put so that every one of its bytes in turn is the last of a 64 KiB block.
+    // by, is put so that every one of its bytes in turn is the last of a 64 KiB block: the
+    // stream's own blocks, and a whole number of the bytes the file walk keeps to look back on.
     const struct {
         const char* form;
         const char* number;
@@ -251,5 +252,11 @@ TEST(DigitRunScanner, AWrittenFormAcrossTheScannersOwnBlocksIsFoundOnce)
         }
         EXPECT_EQ(scanStream(text, kBlock).found, expected);
         EXPECT_EQ(scanStream(text, 4093).found, expected);
+        const std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+        std::fwrite(text.data(), 1, text.size(), file.get());
+        std::rewind(file.get());
+        Recorder whole;
+        core::DigitRunScanner(11, 12).scan(file.get(), static_cast<std::int64_t>(text.size()), whole);
+        EXPECT_EQ(whole.found, expected);
     }
 }
