@@ -1,5 +1,10 @@
 // The extractor's rule: runs of ASCII digits in a byte stream, each taken from its first
-// digit other than "0", accepted when minDigits <= length < maxDigits.
+// digit other than "0", accepted when minDigits <= length < maxDigits; and, when that means
+// exactly 11 digits, the written forms of a mobile number (WrittenForms.h) as their 11 digits:
+// "138 0013 8000" or "139-1234-5678", led or not by "+86", "0086" or "86" and a space or
+// dash, and "+8613800138000" or "008613800138000". A form counts when it stands clear: the
+// byte before it (before its country code) is neither a digit nor its separator behind a digit,
+// and the byte after it neither a digit nor its separator before a digit.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +21,8 @@ public:
     DigitRunScanner(std::int32_t minDigits, std::int32_t maxDigits);
 
     // Reads size bytes from file, one at a time from its current position, and reports to
-    // listener. The bytes are not decoded: a GBK character never holds a byte "0" to "9".
+    // listener, runs and forms in the order of the text. The bytes are not decoded: a GBK
+    // character never holds a byte "0" to "9", a space or a dash.
     void scan(std::FILE* file, std::int64_t size, ScanListener& listener) const;
 
     // Fills a buffer of the given capacity with the text's next bytes; 0 at its end.
@@ -29,6 +35,9 @@ public:
     void scanStream(const Reader& read, ScanListener& listener) const;
 
     bool accepts(std::int64_t length) const { return m_minDigits <= length && length < m_maxDigits; }
+    // The written forms are mobile numbers: looked for only by a scan for 11-digit runs, which
+    // none of them holds, so each number is reported once.
+    bool takesWrittenForms() const { return m_minDigits == 11 && m_maxDigits == 12; }
 
 private:
     std::int32_t m_minDigits;

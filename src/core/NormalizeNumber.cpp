@@ -1,6 +1,8 @@
 // Turning an input line into a lookup key; lengths count bytes of the GBK text.
 #include "NormalizeNumber.h"
 
+#include "WrittenForms.h"
+
 namespace tarvel::core {
 
 std::string NormalizeNumber(const std::string& line)
@@ -13,6 +15,13 @@ std::string NormalizeNumber(const std::string& line)
     size_t start = 0;
     while (line.size() - start > 1 && line[start] != '1') {
         ++start;
+    }
+    // A number written in groups ("138 0013 8000", "+86 186-0797-2307") would otherwise be a
+    // key whose prefix is no number.
+    char digits[11];
+    if (line.size() - start >= written::kGroupedBytes && written::isSeparator(line[start + 3]) &&
+        written::groupedKey(line, start, digits)) {
+        return std::string(digits, sizeof digits);
     }
     std::string key = line.substr(start);
     if (key.size() < 3) {

@@ -1,17 +1,22 @@
 // The window and tarvel-lookup answer alike: the same keys looked up by the real main window
 // and exported as CSV give the same bytes as the tool's output, keys that neither can answer
-// included (kept with empty texts by both).
+// included (kept with empty texts by both); numbers written in groups or behind a country code
+// become the same keys in the input list and in the tool, and the same numbers in the import
+// and in --extract.
 #include "support/LookupTool.h"
 #include "support/MainWindowFixture.h"
 
 #include "app/TFMain.h"
 #include "core/WebLookup.h"
 #include "export/CsvWriter.h"
+#include "import/FileImport.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/sqlite/Connection.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
+#include "platform/widgets/StatusPanels.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +122,50 @@ TEST_F(WindowAgreement, TheGeneratedDatabaseGivesTheSameRows)
     EXPECT_GT(window.count('\n'), 2000);
     const QByteArray tool = toolCsv(database, keys);
     EXPECT_EQ(tool, window);
+}
+
+TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)
+{
+    const QString database = folder.makeDatabase(
+        std::string(kIndexedSchema) + "insert into TMobile values(1300000, 1999999, '甲省', '甲市', '中国移动');");
+    form->ADOConnection1->setConnectionString("Data Source=" + QFile::encodeName(database).toStdString());
+    // Keys in ascending order where they give a row, so the window's number order is the
+    // input order; the rest give no row on either side.
+    std::vector<std::string> inputLines;
+    for (const char* line :
+         {"130 0000 0001", "+86 131-0000-0002", "86 132 0000 0003", "0086-133-0000-0004", "Tel:134 0000 0005  ",
+          "电话：135-0000-0006", "+8613600000007", "137 0000 0008 5", "5 138 0000 0009", "6222 0138 0013 8000",
+          "2023 1015 1230", "010-1234-5678", "139-0000-0010\t"}) {
+        inputLines.push_back(platform::gbk::fromUtf8(line));
+    }
+    setLines(inputLines);
+    form->Timer1Timer(); // fewer than 51 lines: one tick takes them all
+    ASSERT_TRUE(workersDone());
+    QCoreApplication::processEvents();
+    std::string window;
+    exporting::buildCsv(*form->LVUsers->items(), window);
+    EXPECT_EQ(QByteArray::fromStdString(window).count('\n'), 9);
+    EXPECT_EQ(toolCsv(database, inputLines), QByteArray::fromStdString(window));
+
+    // The import of files (the clipboard's scan) and --extract (the stream's) over one text.
+    const QByteArray text = gbkBytes("客户 +86 186-0797-2307，李四 138 0013 8000。订单 8613800138000 "
+                                     "+8613900001111 008615000002222 2023-10-15 6222 0138 0013 8000 "
+                                     "137-1234-5678 139-2345-6789\n131 1111 2222 132 3333 4444 17712345678");
+    const QString file = folder.writeFile(QStringLiteral("text.txt"), text);
+    import::importFiles(*form->Memo1, *form->StatusBar1, {file});
+    const ToolRun tool =
+        runLookupTool({QStringLiteral("--db"), database, QStringLiteral("-q"), QStringLiteral("--extract"), file});
+    EXPECT_EQ(tool.status, 0) << tool.err.toStdString();
+    std::vector<std::string> toolNumbers;
+    for (const QByteArray& row : tool.out.split('\n').mid(1)) {
+        if (!row.isEmpty()) {
+            toolNumbers.push_back(row.mid(1, 11).toStdString());
+        }
+    }
+    const std::vector<std::string> expected = {"18607972307", "13800138000", "13900001111", "15000002222",
+                                               "13712345678", "13923456789", "17712345678"};
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(toolNumbers, expected);
 }
 
 } // namespace

@@ -69,11 +69,13 @@ TEST(DigitRunScanner, AcceptsExactlyTheElevenDigitRunsOfEachFile)
     } cases[] = {
         // A leading "0" starts nothing, so the eleven digits behind it form the run.
         {"leading_zero.txt", {"13812345678"}},
-        // "+86" in front makes 13 digits: too long, and not cut down.
-        {"country_code.txt", {}},
+        // "+86" in front makes 13 digits: too long for a run, and not cut down; it is the
+        // number run together with its country code.
+        {"country_code.txt", {"13812345678"}},
         // Thirteen digits, but the two zeros in front are passed over one by one.
         {"double_zero_prefix.txt", {"13812345678"}},
-        {"grouped.txt", {}},
+        // Grouped by spaces and by dashes; "(138)12345678" is no form.
+        {"grouped.txt", {"13812345678", "13812345678"}},
         // The first digit need not be "1".
         {"starts_with_two.txt", {"23812345678"}},
         {"between_letters_and_chinese.txt", {"13912345678", "13712345678"}},
@@ -217,4 +219,44 @@ TEST(DigitRunScanner, AStreamIsScannedAsTheWholeFileWhereverItsPiecesEnd)
     const Numbers expected = {"13812345678", "13812345678", "13812345678", "15912345678"};
     EXPECT_EQ(scanStream(large, std::size_t(1) << 20).found, expected);
     EXPECT_EQ(scanStream(large, 4093).found, expected);
+}
+
+TEST(DigitRunScanner, AWrittenFormAcrossTheScannersOwnBlocksIsFoundOnce)
+{
+    // Each form, led by a country code and followed by the separator its end must be judged
+    // by, is put so that every one of its bytes in turn is the last of a 64 KiB block: the
+    // stream's own blocks, and a whole number of the bytes the file walk keeps to look back on.
+    const struct {
+        const char* form;
+        const char* number;
+    } forms[] = {
+        {"x0086-139-1234-5678- ", "13912345678"},
+        {"x+86 138 0013 8000 x", "13800138000"},
+        {"x+8613800138000x", "13800138000"},
+        {"x008613800138000x", "13800138000"},
+        {"x138 0013 8000 5", nullptr}, // a digit behind the separator: no number
+    };
+    constexpr std::size_t kBlock = 1 << 16;
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        const std::string form(f.form);
+        std::string text;
+        Numbers expected;
+        for (std::size_t split = 1; split < form.size(); ++split) {
+            const std::size_t blockEnd = (text.size() / kBlock + 1) * kBlock;
+            text.resize(blockEnd - split, 'x');
+            text += form;
+            if (f.number != nullptr) {
+                expected.emplace_back(f.number);
+            }
+        }
+        EXPECT_EQ(scanStream(text, kBlock).found, expected);
+        EXPECT_EQ(scanStream(text, 4093).found, expected);
+        const std::unique_ptr<std::FILE, FileCloser> file(std::tmpfile());
+        std::fwrite(text.data(), 1, text.size(), file.get());
+        std::rewind(file.get());
+        Recorder whole;
+        core::DigitRunScanner(11, 12).scan(file.get(), static_cast<std::int64_t>(text.size()), whole);
+        EXPECT_EQ(whole.found, expected);
+    }
 }

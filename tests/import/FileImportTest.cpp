@@ -38,7 +38,8 @@ private:
 
 TEST_F(FileImport, EveryReadableFileAddsItsNumbersInOrderAndTheOthersAreNamed)
 {
-    const QString gbk = file(QStringLiteral("客户.txt"), platform::gbk::fromUtf8("张三 138-1234-5678? 13812345678，李四 15987654321\n"));
+    const QString gbk = file(QStringLiteral("客户.txt"),
+                             platform::gbk::fromUtf8("张三 138-1234-5678? 13812345678，李四 15987654321\n"));
     const QString utf8 = file(QStringLiteral("søren.txt"), "王五 13700000001\r\n");
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
     QDir().mkdir(path(QStringLiteral("folder")));
@@ -54,7 +55,7 @@ TEST_F(FileImport, EveryReadableFileAddsItsNumbersInOrderAndTheOthersAreNamed)
     } catch (const platform::Error& error) {
         message = platform::gbk::toUtf8(error.what());
     }
-    EXPECT_EQ(lines(), initialPlus({"13812345678", "15987654321", "13700000001"}));
+    EXPECT_EQ(lines(), initialPlus({"13812345678", "13812345678", "15987654321", "13700000001"}));
     for (const char* refused : {"missing.txt", "fifo", "folder"}) {
         EXPECT_NE(message.find(refused), std::string::npos) << message;
     }
