@@ -27,7 +27,7 @@ Province and city come from the description by this rule:
 The data still calls a few prefectures by names they have since given up ("湖北省襄樊市",
 "贵州省毕节地区"). Those cities are stored under today's name, from the table RENAMED_CITIES
 (province and old city, matched exactly, to the city now and the year of the change), so that
-the table and the web answers name one place alike. 巢湖市 is not renamed: the prefecture was
+a lookup shows the name the place has now. 巢湖市 is not renamed: the prefecture was
 dissolved in 2011, but a county-level 巢湖市 remains, and the data cannot tell its parts apart.
 
 The carrier is stored as the data names it ("中国移动", "中国联通", "中国电信"); prefixes
