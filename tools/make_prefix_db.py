@@ -24,6 +24,12 @@ Province and city come from the description by this rule:
   * a description that fits none of these, or leaves no city, stops the generator with an
     error, so that a new data release with other shapes is noticed instead of stored wrongly.
 
+The data still calls a few prefectures by names they have since given up ("湖北省襄樊市",
+"贵州省毕节地区"). Those cities are stored under today's name, from the table RENAMED_CITIES
+(province and old city, matched exactly, to the city now and the year of the change), so that
+a lookup shows the name the place has now. 巢湖市 is not renamed: the prefecture was
+dissolved in 2011, but a county-level 巢湖市 remains, and the data cannot tell its parts apart.
+
 The carrier is stored as the data names it ("中国移动", "中国联通", "中国电信"); prefixes
 for which the data names no carrier get an empty Type.
 
@@ -62,6 +68,24 @@ NUMBER_TAIL = "0000"
 
 MUNICIPALITIES = ("北京", "天津", "上海", "重庆")
 AUTONOMOUS_REGIONS = ("内蒙古", "广西", "西藏", "宁夏", "新疆")
+
+# (province, city as the data writes it): (city now, year of the change). Exact names only: a
+# rule turning "地区" into "市" would also rename prefectures that still are 地区 (阿里地区,
+# 和田地区), and 莱芜市 became part of another city.
+RENAMED_CITIES = {
+    ("湖北省", "襄樊市"): ("襄阳市", 2010),
+    ("贵州省", "毕节地区"): ("毕节市", 2011),
+    ("贵州省", "铜仁地区"): ("铜仁市", 2011),
+    ("青海省", "海东地区"): ("海东市", 2013),
+    ("西藏", "日喀则地区"): ("日喀则市", 2014),
+    ("西藏", "昌都地区"): ("昌都市", 2014),
+    ("西藏", "林芝地区"): ("林芝市", 2015),
+    ("新疆", "吐鲁番地区"): ("吐鲁番市", 2015),
+    ("西藏", "山南地区"): ("山南市", 2016),
+    ("新疆", "哈密地区"): ("哈密市", 2016),
+    ("西藏", "那曲地区"): ("那曲市", 2017),
+    ("山东省", "莱芜市"): ("济南市", 2019),  # merged into 济南市, not renamed
+}
 
 SCHEMA = """
 create table TMobile(HB INTEGER, HE INTEGER, Sec TEXT, City TEXT, Type TEXT);
@@ -134,21 +158,31 @@ def split_description(text):
     return province, city
 
 
+def current_place(text):
+    """(province, city, renamed) of a description placed in a city, the city under today's
+    name; renamed tells whether the data's own name was replaced."""
+    province, city = split_description(text)
+    renamed = RENAMED_CITIES.get((province, city))
+    return (province, renamed[0], True) if renamed else (province, city, False)
+
+
 def collect_ranges(describe):
-    """The records of TMobile and the number of prefixes they hold."""
+    """The records of TMobile, the number of prefixes they hold, and how many of those
+    prefixes are stored under a newer name than the data's."""
     ranges = []
-    prefixes = 0
+    prefixes = renamed = 0
     open_range = None  # [HB, HE, Sec, City, Type]
-    split_cache = {}
+    place_cache = {}
     for prefix in range(FIRST_PREFIX, LAST_PREFIX + 1):
         place, carrier_name = describe(prefix)
         if not place or place == COUNTRY_ONLY:
             open_range = None
             continue
-        texts = split_cache.get(place)
+        texts = place_cache.get(place)
         if texts is None:
-            texts = split_cache[place] = split_description(place)
+            texts = place_cache[place] = current_place(place)
         prefixes += 1
+        renamed += texts[2]
         if (open_range is not None and open_range[1] == prefix - 1
                 and open_range[2] == texts[0] and open_range[3] == texts[1]
                 and open_range[4] == carrier_name):
@@ -156,7 +190,7 @@ def collect_ranges(describe):
         else:
             open_range = [prefix, prefix, texts[0], texts[1], carrier_name]
             ranges.append(open_range)
-    return ranges, prefixes
+    return ranges, prefixes, renamed
 
 
 def records_identity(ranges):
@@ -225,11 +259,11 @@ def main(argv):
         if differences:
             print("%d differences from the public API" % differences, file=sys.stderr)
             return 1
-    ranges, prefixes = collect_ranges(data.describe)
+    ranges, prefixes, renamed = collect_ranges(data.describe)
     write_database(arguments.output, ranges)
-    print("%s: %d prefixes in %d ranges from libphonenumber %s (%.1f s)" % (
-        arguments.output, prefixes, len(ranges), phonenumbers.__version__,
-        time.monotonic() - started))
+    print("%s: %d prefixes in %d ranges, %d of them under a newer name, from libphonenumber %s "
+          "(%.1f s)" % (arguments.output, prefixes, len(ranges), renamed, phonenumbers.__version__,
+                        time.monotonic() - started))
     return 0
 
 
