@@ -2,6 +2,7 @@
 #include "Startup.h"
 
 #include "TFMain.h"
+#include "i18n/Translations.h"
 #include "import/FileImport.h"
 #include "platform/net/Http.h"
 #include "platform/widgets/Application.h"
@@ -11,9 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -131,29 +129,6 @@ void releaseStartMessages()
     heldMessages().clear();
 }
 
-// Qt's own texts (dialogs, context menus, buttons) and Tarvel's texts that the window does not
-// fix, in the language of the desktop; a desktop without a translation keeps English.
-void loadTranslations(QCoreApplication& app)
-{
-    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    const struct {
-        const char* name;
-        QString folder;
-    } catalogues[] = {
-        {"qtbase", qtFolder},
-        {"qtwebengine", qtFolder},
-        {"tarvel", QStringLiteral(":/i18n")},
-    };
-    for (const auto& catalogue : catalogues) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QLocale(), QString::fromLatin1(catalogue.name), QStringLiteral("_"), catalogue.folder)) {
-            QCoreApplication::installTranslator(translator);
-        } else {
-            delete translator;
-        }
-    }
-}
-
 } // namespace
 
 int run(int& argc, char** argv, const std::function<void()>& afterStart)
@@ -178,7 +153,9 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
     }
     releaseStartMessages();
     const QStringList files = filesToOpen(argc, argv);
-    loadTranslations(*app);
+    // Qt's own texts (dialogs, context menus, buttons) and Tarvel's texts that the window does
+    // not fix, in the language of the desktop.
+    i18n::installTranslations(*app, {"qtbase", "qtwebengine"});
 
     try {
         // The title is the message boxes' caption; no display name is set, so Qt adds nothing
