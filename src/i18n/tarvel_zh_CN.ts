@@ -29,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>tarvel::core::PrefixTable</name>
+    <message>
+        <source>the database has no table TMobile</source>
+        <translation>数据库中没有 TMobile 表</translation>
+    </message>
+    <message>
+        <source>the table TMobile lacks a column HB, HE, Sec, City or Type: %1</source>
+        <translation>TMobile 表缺少 HB、HE、Sec、City 或 Type 列：%1</translation>
+    </message>
+</context>
+<context>
     <name>tarvel::platform::Connection</name>
     <message>
         <source>The connection string names no Data Source</source>

@@ -176,6 +176,12 @@ TEST_F(ToolLanguage, CallsAnswerInChineseWithTheSameOutputAndStatus)
          tools::kExitDatabase,
          "tarvel-prefixes: " + missing.toUtf8() + ": cannot open the database: unable to open database file\n",
          "tarvel-prefixes: " + missing.toUtf8() + ": 无法打开数据库: unable to open database file\n"},
+        {"stats of a database without the prefix table", "tarvel-prefixes",
+         [&] {
+             return QStringList{QStringLiteral("stats"), QStringLiteral("--db"), notPrefixes};
+         },
+         tools::kExitDatabase, "tarvel-prefixes: " + notPrefixes.toUtf8() + ": the database has no table TMobile\n",
+         "tarvel-prefixes: " + notPrefixes.toUtf8() + ": 数据库中没有 TMobile 表\n"},
         {"a CSV file that changes its encoding", "tarvel-prefixes",
          [&] {
              return QStringList{QStringLiteral("import"), mixedCsv, QStringLiteral("--db"), m_db};
