@@ -2,6 +2,7 @@
 #include "Startup.h"
 
 #include "TFMain.h"
+#include "i18n/Translations.h"
 #include "import/FileImport.h"
 #include "platform/net/Http.h"
 #include "platform/widgets/Application.h"
@@ -11,9 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -29,10 +27,14 @@ namespace {
 
 constexpr char kUsage[] = "Usage: tarvel [--help] [--version] [Qt options] [FILE...]\n"
                           "\n"
-                          "Tarvel looks up where Chinese mobile numbers are registered (province, city, carrier),\n"
-                          "in the prefix table myid.mdb beside the program, and asks a web search for the prefixes\n"
-                          "the table lacks. Numbers are typed or pasted into the window; the 11-digit numbers in\n"
-                          "each FILE named are added to its input list.\n"
+                          "Tarvel looks up where Chinese mobile numbers are registered (province, city, carrier)\n"
+                          "in its prefix table myid.mdb, and asks a web search for the prefixes the table lacks.\n"
+                          "Numbers are typed or pasted into the window; the 11-digit numbers in each FILE named\n"
+                          "are added to its input list.\n"
+                          "\n"
+                          "The table is the one in the program's folder when Tarvel can write there and it holds\n"
+                          "myid.mdb (a build, or an unpacked copy); otherwise ~/.local/share/tarvel/myid.mdb\n"
+                          "($XDG_DATA_HOME/tarvel when that is set), copied on first use from the installed table.\n"
                           "\n"
                           "  -h, --help     show this help and exit\n"
                           "  -v, --version  show the version and exit\n"
@@ -131,29 +133,6 @@ void releaseStartMessages()
     heldMessages().clear();
 }
 
-// Qt's own texts (dialogs, context menus, buttons) and Tarvel's texts that the window does not
-// fix, in the language of the desktop; a desktop without a translation keeps English.
-void loadTranslations(QCoreApplication& app)
-{
-    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    const struct {
-        const char* name;
-        QString folder;
-    } catalogues[] = {
-        {"qtbase", qtFolder},
-        {"qtwebengine", qtFolder},
-        {"tarvel", QStringLiteral(":/i18n")},
-    };
-    for (const auto& catalogue : catalogues) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QLocale(), QString::fromLatin1(catalogue.name), QStringLiteral("_"), catalogue.folder)) {
-            QCoreApplication::installTranslator(translator);
-        } else {
-            delete translator;
-        }
-    }
-}
-
 } // namespace
 
 int run(int& argc, char** argv, const std::function<void()>& afterStart)
@@ -178,7 +157,9 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
     }
     releaseStartMessages();
     const QStringList files = filesToOpen(argc, argv);
-    loadTranslations(*app);
+    // Qt's own texts (dialogs, context menus, buttons) and Tarvel's texts that the window does
+    // not fix, in the language of the desktop.
+    i18n::installTranslations(*app, {"qtbase", "qtwebengine"});
 
     try {
         // The title is the message boxes' caption; no display name is set, so Qt adds nothing

@@ -9,6 +9,7 @@
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,10 +32,15 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr std::int64_t kFirstPrefix = 1000000;
 constexpr std::int64_t kLastPrefix = 1999999;
 
-[[noreturn]] void fail(const QString& what, const QString& path, int error)
+// The window's error box and the tools' failure line tell these in the desktop's language.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::core::DataFolder)
+};
+
+// message names the path as %1 and the system's reason as %2.
+[[noreturn]] void fail(const QString& message, const QString& path, int error)
 {
-    throw platform::Error(platform::gbk::fromUnicode(
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)))));
+    throw platform::Error(platform::gbk::fromUnicode(message.arg(path, QString::fromLocal8Bit(std::strerror(error)))));
 }
 
 QString userDataFolder()
@@ -53,7 +59,8 @@ void makePrivateFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (!QDir().mkpath(folder)) {
-        fail(QStringLiteral("Cannot create the data folder"), folder, errno);
+        const int error = errno;
+        fail(Texts::tr("Cannot create the data folder %1: %2"), folder, error);
     }
     ::chmod(path.constData(), 0700);
 }
@@ -66,7 +73,8 @@ void copySeed(const QString& seed, const QString& folder)
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral(".myid.mdb.XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        fail(QStringLiteral("Cannot copy the prefix table into"), folder, errno);
+        const int error = errno;
+        fail(Texts::tr("Cannot copy the prefix table into %1: %2"), folder, error);
     }
     const auto cleanUp = [&temporary] { ::unlink(temporary.constData()); };
     QFile in(seed);
@@ -74,7 +82,8 @@ void copySeed(const QString& seed, const QString& folder)
     if (!in.open(QIODevice::ReadOnly) || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         cleanUp();
-        fail(QStringLiteral("Cannot copy the prefix table"), seed, errno);
+        const int error = errno;
+        fail(Texts::tr("Cannot copy the prefix table %1: %2"), seed, error);
     }
     char buffer[1 << 16];
     qint64 got = 0;
@@ -83,7 +92,7 @@ void copySeed(const QString& seed, const QString& folder)
             const int error = errno;
             out.close();
             cleanUp();
-            fail(QStringLiteral("Cannot write the copy of the prefix table in"), folder, error);
+            fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error);
         }
     }
     const bool complete = got == 0 && out.flush() && ::fsync(fd) == 0;
@@ -91,13 +100,13 @@ void copySeed(const QString& seed, const QString& folder)
     out.close();
     if (!complete) {
         cleanUp();
-        fail(QStringLiteral("Cannot write the copy of the prefix table in"), folder, error);
+        fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error);
     }
     const QByteArray targetPath = QFile::encodeName(target);
     if (::link(temporary.constData(), targetPath.constData()) != 0 && errno != EEXIST) {
         const int linkError = errno;
         cleanUp();
-        fail(QStringLiteral("Cannot put the copy of the prefix table in place as"), target, linkError);
+        fail(Texts::tr("Cannot put the copy of the prefix table in place as %1: %2"), target, linkError);
     }
     cleanUp();
 }
@@ -132,7 +141,7 @@ QString dataFolder()
         mergeSeed(QFile::encodeName(seed).toStdString(), QFile::encodeName(copy).toStdString());
     } catch (const platform::sqlite::DatabaseError& error) {
         throw platform::Error(platform::gbk::fromUnicode(
-            QStringLiteral("Cannot bring %1 up to %2: %3").arg(copy, seed, QString::fromUtf8(error.what()))));
+            Texts::tr("Cannot bring %1 up to %2: %3").arg(copy, seed, QString::fromUtf8(error.what()))));
     }
     return userFolder;
 }

@@ -5,6 +5,9 @@
 #include "platform/sqlite/Database.h"
 #include "platform/sqlite/Statement.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <set>
 
 namespace tarvel::core {
@@ -12,16 +15,27 @@ namespace tarvel::core {
 using platform::sqlite::DatabaseError;
 using platform::sqlite::Statement;
 
+namespace {
+
+// The tools' failure lines and the window's error box tell these in the desktop's language.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::core::PrefixTable)
+};
+
+} // namespace
+
 PrefixTable::PrefixTable(platform::sqlite::Database& database)
     : m_database(database)
 {
     if (!m_database.hasTable("TMobile")) {
-        throw DatabaseError("the database has no table TMobile");
+        throw DatabaseError(Texts::tr("the database has no table TMobile").toStdString());
     }
     try {
         Statement probe(m_database, "select rowid, HB, HE, Sec, City, Type from TMobile limit 0");
     } catch (const DatabaseError& e) {
-        throw DatabaseError(std::string("the table TMobile lacks a column HB, HE, Sec, City or Type: ") + e.what(),
+        throw DatabaseError(Texts::tr("the table TMobile lacks a column HB, HE, Sec, City or Type: %1")
+                                .arg(QString::fromUtf8(e.what()))
+                                .toStdString(),
                             e.shortage());
     }
 }

@@ -108,3 +108,19 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
         }
     }
 }
+
+TEST(CommandLine, HelpNamesWhereThePrefixTableIs)
+{
+    // By the data folder's rule: the program's own folder when it may write there and holds the
+    // table, else the user's data folder, seeded from the installed table.
+    const ProgramRun run = runTarvel({QStringLiteral("--help")}, {});
+    EXPECT_EQ(run.status, 0);
+    const QString text = QString(run.out).replace(u'\n', u' ');
+    for (const QString& piece :
+         {QStringLiteral("the program's folder when Tarvel can write there and it holds myid.mdb"),
+          QStringLiteral("otherwise ~/.local/share/tarvel/myid.mdb ($XDG_DATA_HOME/tarvel when that is set)"),
+          QStringLiteral("copied on first use from the installed table")}) {
+        EXPECT_TRUE(text.contains(piece)) << run.out.toStdString() << "\nlacks " << piece.toStdString();
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("beside the program"))) << run.out.toStdString();
+}

@@ -203,6 +203,10 @@ inline QString builtTool()
 inline ToolRun runTool(const QStringList& arguments, const QString& program = builtTool())
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The English texts these tests know; their Chinese is tested on its own.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ToolRun run;
     if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {

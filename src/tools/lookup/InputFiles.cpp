@@ -2,10 +2,11 @@
 // longest line handed on.
 #include "InputFiles.h"
 
-
+#include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
 
-#include "tools/ExitStatus.h"
+#include <QCoreApplication>
+#include <QString>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,10 @@
 
 namespace tarvel::tools::lookup {
 namespace {
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::lookup::InputFiles)
+};
 
 // Reads up to size bytes; 0 at the end. Throws on a read error.
 std::size_t readSome(int fd, char* into, std::size_t size, const std::string& name)
@@ -41,7 +46,8 @@ InputFiles::InputFiles(const std::vector<std::string>& names)
     for (const std::string& name : all) {
         Input input;
         if (name == "-") {
-            input.name = "standard input";
+            // Named in failure lines, in the desktop's language.
+            input.name = Texts::tr("standard input").toStdString();
             input.fd = ::dup(STDIN_FILENO);
         } else {
             input.name = name;

@@ -40,6 +40,18 @@ namespace {
 
 constexpr const char* kProgram = "tarvel-lookup";
 
+// What people read (help, summary, failures) goes through the catalogue; what programs read
+// (the rows, the exit status) does not.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::lookup::LookupCommand)
+};
+
+// As the tools' messages are: UTF-8.
+std::string message(const QString& text)
+{
+    return text.toStdString();
+}
+
 // The extractor's lengths: numbers of 11 digits, counted from the first digit other than "0".
 constexpr std::int32_t kMinDigits = 11;
 constexpr std::int32_t kMaxDigits = 12;
@@ -84,7 +96,9 @@ long long positiveNumber(const QString& text, const char* option)
     bool ok = false;
     const long long value = text.toLongLong(&ok);
     if (!ok || value < 1 || value > 0x7FFFFFFF) {
-        throw ToolFailure(tools::kExitUsage, std::string(option) + " takes a whole number from 1 to 2147483647");
+        throw ToolFailure(
+            tools::kExitUsage,
+            message(Texts::tr("%1 takes a whole number from 1 to 2147483647").arg(QLatin1String(option))));
     }
     return value;
 }
@@ -112,41 +126,38 @@ std::optional<Call> readCall(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Looks up the province, city and carrier of Chinese mobile numbers in Tarvel's prefix database\n"
-                       "and writes them as CSV: the header line, then one line per record in input order."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+        Texts::tr("Looks up the province, city and carrier of Chinese mobile numbers in Tarvel's prefix database\n"
+                  "and writes them as CSV: the header line, then one line per record in input order."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, Texts::tr("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), Texts::tr("Show the version and exit."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the rows to FILE instead of standard output."),
+                                    Texts::tr("Write the rows to FILE instead of standard output."),
                                     QStringLiteral("FILE"));
     const QCommandLineOption database(
         QStringLiteral("db"),
-        QStringLiteral("The prefix database (default: the window's, myid.mdb beside the program or the "
-                       "per-user copy in $XDG_DATA_HOME/tarvel)."),
+        Texts::tr("The prefix database (default: the window's, myid.mdb beside the program or the "
+                  "per-user copy in $XDG_DATA_HOME/tarvel)."),
         QStringLiteral("PATH"));
     const QCommandLineOption extract(
-        QStringLiteral("extract"),
-        QStringLiteral("Take the 11-digit numbers out of any text, as the clipboard import does, "
-                       "instead of one number per line."));
+        QStringLiteral("extract"), Texts::tr("Take the 11-digit numbers out of any text, as the clipboard import does, "
+                                             "instead of one number per line."));
     const QCommandLineOption web(QStringLiteral("web"),
-                                 QStringLiteral("Look numbers the database lacks up on the search page, one at a time, "
-                                                "and store the answers in the database."));
+                                 Texts::tr("Look numbers the database lacks up on the search page, one at a time, "
+                                           "and store the answers in the database."));
     const QCommandLineOption searchUrl(
         QStringLiteral("search-url"),
-        QStringLiteral("The search address the number's prefix and 0000 are appended to (with "
-                       "--web); an http or https address. Default: searchUrl in "
-                       "[web] of ~/.config/tarvel/tarvel.conf, else "
-                       "https://www.sogou.com/web?query="),
+        Texts::tr("The search address the number's prefix and 0000 are appended to (with --web); an http or "
+                  "https address. Default: searchUrl in [web] of ~/.config/tarvel/tarvel.conf, else "
+                  "https://www.sogou.com/web?query="),
         QStringLiteral("URL"));
     const QCommandLineOption encoding(
         QStringLiteral("encoding"),
-        QStringLiteral("Read and write gbk or utf-8 (default: utf-8 when the locale's character set is "
-                       "UTF-8, gbk otherwise)."),
+        Texts::tr("Read and write gbk or utf-8 (default: utf-8 when the locale's character set is "
+                  "UTF-8, gbk otherwise)."),
         QStringLiteral("gbk|utf-8"));
-    const QCommandLineOption utf8(QStringLiteral("utf8"), QStringLiteral("The same as --encoding utf-8."));
+    const QCommandLineOption utf8(QStringLiteral("utf8"), Texts::tr("The same as --encoding utf-8."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Print no summary on standard error."));
+                                   Texts::tr("Print no summary on standard error."));
     // The web lookup's limits, for tests and for unusual sites; left out of the help.
     QCommandLineOption pageLimit(QStringLiteral("page-limit"),
                                  QStringLiteral("The most bytes of a search page (with --web)."),
@@ -167,17 +178,20 @@ std::optional<Call> readCall(const QStringList& arguments)
     parser.addOptions({help, version, output, database, extract, web, searchUrl, encoding, utf8, quiet, pageLimit,
                        fetchTimeout, storeTimeout, threads});
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Files of numbers, one per line; - or none for standard input."),
+                                 Texts::tr("Files of numbers, one per line; - or none for standard input."),
                                  QStringLiteral("[FILE...]"));
     if (!parser.parse(arguments)) {
-        throw ToolFailure(tools::kExitUsage, parser.errorText().toStdString() + " (see --help)");
+        throw ToolFailure(tools::kExitUsage, message(Texts::tr("%1 (see --help)").arg(parser.errorText())));
     }
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
-        std::fputs("\nExit status: 0 done; 2 wrong call; 3 database error; 4 input or output error (a full disk\n"
-                   "included); 6 one or more web fetches failed (--web), the output is complete; 7 out of memory.\n"
-                   "Lines longer than 4 KiB are skipped and counted in the summary.\n",
-                   stdout);
+        std::fputs(
+            Texts::tr("\nExit status: 0 done; 2 wrong call; 3 database error; 4 input or output error (a full disk\n"
+                      "included); 6 one or more web fetches failed (--web), the output is complete; 7 out of memory.\n"
+                      "Lines longer than 4 KiB are skipped and counted in the summary.\n")
+                .toLocal8Bit()
+                .constData(),
+            stdout);
         return std::nullopt;
     }
     if (parser.isSet(version)) {
@@ -191,12 +205,12 @@ std::optional<Call> readCall(const QStringList& arguments)
     if (parser.isSet(output)) {
         call.output = local(parser.value(output));
         if (call.output.empty()) {
-            throw ToolFailure(tools::kExitUsage, "--output names no file (see --help)");
+            throw ToolFailure(tools::kExitUsage, message(Texts::tr("--output names no file (see --help)")));
         }
     }
     call.database = parser.isSet(database) ? local(parser.value(database)) : tools::defaultDatabase();
     if (call.database.empty()) {
-        throw ToolFailure(tools::kExitUsage, "--db names no file (see --help)");
+        throw ToolFailure(tools::kExitUsage, message(Texts::tr("--db names no file (see --help)")));
     }
     call.extract = parser.isSet(extract);
     call.web = parser.isSet(web);
@@ -207,11 +221,13 @@ std::optional<Call> readCall(const QStringList& arguments)
         } else if (name == QStringLiteral("gbk")) {
             call.utf8 = false;
         } else {
-            throw ToolFailure(tools::kExitUsage, "--encoding takes gbk or utf-8, not " +
-                                                     parser.value(encoding).toStdString() + " (see --help)");
+            throw ToolFailure(
+                tools::kExitUsage,
+                message(Texts::tr("--encoding takes gbk or utf-8, not %1 (see --help)").arg(parser.value(encoding))));
         }
         if (parser.isSet(utf8) && !call.utf8) {
-            throw ToolFailure(tools::kExitUsage, "--utf8 and --encoding gbk contradict each other (see --help)");
+            throw ToolFailure(tools::kExitUsage,
+                              message(Texts::tr("--utf8 and --encoding gbk contradict each other (see --help)")));
         }
     } else {
         // Spreadsheets on a Chinese Windows desktop read GBK; a UTF-8 terminal or LibreOffice wants UTF-8.
@@ -225,8 +241,9 @@ std::optional<Call> readCall(const QStringList& arguments)
     if (parser.isSet(searchUrl)) {
         settings.searchUrl = parser.value(searchUrl).toStdString();
         if (!core::isSearchAddress(settings.searchUrl)) {
-            throw ToolFailure(tools::kExitUsage, "--search-url takes an http or https address, not " +
-                                                     settings.searchUrl + " (see --help)");
+            throw ToolFailure(tools::kExitUsage,
+                              message(Texts::tr("--search-url takes an http or https address, not %1 (see --help)")
+                                          .arg(parser.value(searchUrl))));
         }
     } else if (call.web) {
         // The window's search address, unless the user's settings hold none or a wrong one.
@@ -234,8 +251,10 @@ std::optional<Call> readCall(const QStringList& arguments)
         if (user.searchUrl) {
             settings.searchUrl = *user.searchUrl;
         } else if (user.refusedUrl) {
-            printLine(QFile::encodeName(core::searchSettingsFile()).toStdString() + ": searchUrl " + *user.refusedUrl +
-                      " is not an http or https address; asking " + settings.searchUrl + " instead");
+            printLine(QFile::encodeName(core::searchSettingsFile()).toStdString() + ": " +
+                      message(Texts::tr("searchUrl %1 is not an http or https address; asking %2 instead")
+                                  .arg(QString::fromStdString(*user.refusedUrl),
+                                       QString::fromStdString(settings.searchUrl))));
         }
     }
     if (parser.isSet(pageLimit)) {
@@ -270,38 +289,43 @@ void openDatabase(platform::Connection& connection, const Call& call)
         throw ToolFailure(databaseExitStatus(error), call.database + ": " + error.what());
     }
     if (!hasTable) {
-        throw ToolFailure(tools::kExitDatabase, call.database + ": no table TMobile: not a prefix database");
+        throw ToolFailure(tools::kExitDatabase,
+                          call.database + ": " + message(Texts::tr("no table TMobile: not a prefix database")));
     }
 }
 
 void printSummary(const LookupCounts& counts, std::uint64_t longLines, bool web)
 {
-    std::string text = groupedNumber(counts.keys) + " numbers, " + groupedNumber(counts.rows) + " rows, " +
-                       groupedNumber(counts.notFound) + " not found";
+    const QString separator = Texts::tr(", ", "between the parts of the summary line");
+    const auto number = [](std::uint64_t value) { return QString::fromStdString(groupedNumber(value)); };
+    QStringList parts = {Texts::tr("%1 numbers").arg(number(counts.keys)),
+                         Texts::tr("%1 rows").arg(number(counts.rows)),
+                         Texts::tr("%1 not found").arg(number(counts.notFound))};
     if (counts.notNumber > 0) {
-        text += ", " + groupedNumber(counts.notNumber) + " without a number prefix";
+        parts += Texts::tr("%1 without a number prefix").arg(number(counts.notNumber));
     }
     if (counts.skipped > 0) {
-        text += ", " + groupedNumber(counts.skipped) + " lines skipped";
+        parts += Texts::tr("%1 lines skipped").arg(number(counts.skipped));
     }
     if (longLines > 0) {
-        text += ", " + groupedNumber(longLines) + (longLines == 1 ? " line" : " lines") + " longer than " +
-                std::to_string(InputFiles::kMaxLineBytes / 1024) + " KiB skipped";
+        parts += (longLines == 1 ? Texts::tr("%1 line longer than %2 KiB skipped")
+                                 : Texts::tr("%1 lines longer than %2 KiB skipped"))
+                     .arg(number(longLines), QString::number(InputFiles::kMaxLineBytes / 1024));
     }
     if (web) {
-        text += ", " + groupedNumber(counts.learned) + " learned from the web";
+        parts += Texts::tr("%1 learned from the web").arg(number(counts.learned));
         if (counts.noAnswer > 0) {
-            text += ", " + groupedNumber(counts.noAnswer) + " without a web answer";
+            parts += Texts::tr("%1 without a web answer").arg(number(counts.noAnswer));
         }
         if (counts.webFailed > 0) {
-            text += ", " + groupedNumber(counts.webFailed) + " web " + (counts.webFailed == 1 ? "fetch" : "fetches") +
-                    " failed";
+            parts += (counts.webFailed == 1 ? Texts::tr("%1 web fetch failed") : Texts::tr("%1 web fetches failed"))
+                         .arg(number(counts.webFailed));
         }
         if (counts.webAbandoned > 0) {
-            text += ", " + groupedNumber(counts.webAbandoned) + " not asked";
+            parts += Texts::tr("%1 not asked").arg(number(counts.webAbandoned));
         }
     }
-    printLine(text);
+    printLine(message(parts.join(separator)));
 }
 
 // One thread for the web (its misses are asked in input order, each prefix once) and for an
@@ -373,19 +397,27 @@ int run(const Call& call)
     int status = tools::kExitOk;
     if (done.counts.notStored > 0) {
         const std::uint64_t notStored = done.counts.notStored;
-        printLine(call.database + ": could not store " + groupedNumber(notStored) +
-                  (notStored == 1 ? " web answer: " : " web answers: ") + lookup.storeFailure());
+        printLine(call.database + ": " +
+                  message((notStored == 1 ? Texts::tr("could not store %1 web answer: %2")
+                                          : Texts::tr("could not store %1 web answers: %2"))
+                              .arg(QString::fromStdString(groupedNumber(notStored)),
+                                   QString::fromStdString(lookup.storeFailure()))));
         status = tools::kExitDatabase;
     }
     if (done.counts.webFailed > 0) {
         const std::uint64_t failed = done.counts.webFailed;
-        printLine(groupedNumber(failed) + (failed == 1 ? " web fetch failed" : " web fetches failed") +
-                  ", their numbers written as not found: " + lookup.fetchFailure());
+        printLine(message(
+            (failed == 1 ? Texts::tr("%1 web fetch failed, their numbers written as not found: %2")
+                         : Texts::tr("%1 web fetches failed, their numbers written as not found: %2"))
+                .arg(QString::fromStdString(groupedNumber(failed)), QString::fromStdString(lookup.fetchFailure()))));
         if (lookup.webGaveUp()) {
             const std::uint64_t abandoned = done.counts.webAbandoned;
-            printLine("gave up on the web after " + std::to_string(core::kUnansweredFetchesToGiveUp) +
-                      " fetches in a row without an answer; " + groupedNumber(abandoned) +
-                      (abandoned == 1 ? " number" : " numbers") + " not asked, written as not found");
+            printLine(message((abandoned == 1 ? Texts::tr("gave up on the web after %1 fetches in a row without an "
+                                                          "answer; %2 number not asked, written as not found")
+                                              : Texts::tr("gave up on the web after %1 fetches in a row without an "
+                                                          "answer; %2 numbers not asked, written as not found"))
+                                  .arg(QString::number(core::kUnansweredFetchesToGiveUp),
+                                       QString::fromStdString(groupedNumber(abandoned)))));
         }
         if (status == tools::kExitOk) {
             status = tools::kExitWeb;
@@ -400,6 +432,8 @@ int runLookupCommand(const QStringList& arguments)
 {
     // A reader that goes away is reported as a failed write, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // Made while memory is there: the line that says it ran out must not need any.
+    const std::string outOfMemory = message(Texts::tr("out of memory"));
     try {
         const std::optional<Call> call = readCall(arguments);
         return call ? run(*call) : tools::kExitOk;
@@ -407,7 +441,7 @@ int runLookupCommand(const QStringList& arguments)
         printLine(failure.what());
         return failure.status();
     } catch (const std::bad_alloc&) {
-        printLine("out of memory");
+        printLine(outOfMemory);
         return tools::kExitMemory;
     }
 }

@@ -2,9 +2,11 @@
 // The temporary file's name is kept where a signal handler can reach it without allocating.
 #include "OutputSink.h"
 
+#include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
 
-#include "tools/ExitStatus.h"
+#include <QCoreApplication>
+#include <QString>
 
 #include <cerrno>
 #include <climits>
@@ -20,6 +22,10 @@
 
 namespace tarvel::tools::lookup {
 namespace {
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::lookup::OutputSink)
+};
 
 // The signals that end a run from outside: Ctrl+C, kill, a closed terminal.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -101,7 +107,8 @@ OutputSink::OutputSink(const std::string& path)
 {
     m_gathered = ByteBuffer(kGather);
     if (path == "-") {
-        m_name = "standard output";
+        // Named in failure lines, in the desktop's language.
+        m_name = Texts::tr("standard output").toStdString();
         m_fd = STDOUT_FILENO;
         return;
     }

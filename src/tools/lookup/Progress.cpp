@@ -1,6 +1,9 @@
 // The bar is one line rewritten in place with a carriage return.
 #include "Progress.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -13,6 +16,15 @@ constexpr std::uint64_t kLargeInput = 4u << 20;
 constexpr auto kRedraw = std::chrono::milliseconds(200);
 // Nothing is drawn in the first moments: short runs stay silent.
 constexpr auto kFirstDraw = std::chrono::milliseconds(500);
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::lookup::Progress)
+};
+
+std::string counted(std::uint64_t keys)
+{
+    return Texts::tr("%1 numbers").arg(QString::fromStdString(groupedNumber(keys))).toStdString();
+}
 
 } // namespace
 
@@ -57,10 +69,9 @@ void Progress::maybeDraw(std::uint64_t bytesDone, std::uint64_t keys)
         const int filled = static_cast<int>(done * kWidth);
         const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                                 std::string(static_cast<std::size_t>(kWidth - filled), '.');
-        std::fprintf(stderr, "\r[%s] %3d%%  %s numbers", bar.c_str(), static_cast<int>(done * 100),
-                     groupedNumber(keys).c_str());
+        std::fprintf(stderr, "\r[%s] %3d%%  %s", bar.c_str(), static_cast<int>(done * 100), counted(keys).c_str());
     } else {
-        std::fprintf(stderr, "\r%s numbers", groupedNumber(keys).c_str());
+        std::fprintf(stderr, "\r%s", counted(keys).c_str());
     }
     std::fflush(stderr);
 }

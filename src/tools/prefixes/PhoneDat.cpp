@@ -6,6 +6,9 @@
 
 #include "tools/ToolFailure.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <unordered_map>
 
 namespace tarvel::tools::prefixes {
@@ -23,14 +26,24 @@ std::uint32_t readLe32(std::string_view bytes, std::size_t at)
     return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
-[[noreturn]] void fail(const std::string& reason)
+// The reasons are told in the desktop's language.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::prefixes::PhoneDat)
+};
+
+[[noreturn]] void fail(const QString& reason)
 {
-    throw ToolError(reason);
+    throw ToolError(reason.toStdString());
 }
 
-std::string entryName(std::size_t index, std::uint32_t prefix)
+// A reason about index entry index, which holds prefix: %1 and %2 in reason, then the numbers
+// given after them.
+template <typename... Numbers>
+[[noreturn]] void failEntry(const char* reason, std::size_t index, std::uint32_t prefix, Numbers... numbers)
 {
-    return "index entry " + std::to_string(index) + " (prefix " + std::to_string(prefix) + ")";
+    QString text = Texts::tr(reason).arg(index).arg(prefix);
+    ((text = text.arg(numbers)), ...);
+    fail(text);
 }
 
 // The record starting at offset, which the caller has placed inside the record area.
@@ -38,13 +51,13 @@ PhoneDatRecord readRecord(std::string_view bytes, std::size_t offset, std::size_
 {
     const std::string_view area = bytes.substr(0, recordAreaEnd);
     const std::size_t zero = area.find('\0', offset);
-    const std::string where = "the record at offset " + std::to_string(offset);
+    const QString where = QString::number(offset);
     if (zero == std::string_view::npos) {
-        fail(where + " has no terminating zero byte before the index");
+        fail(Texts::tr("the record at offset %1 has no terminating zero byte before the index").arg(where));
     }
     const std::string_view text = area.substr(offset, zero - offset);
     if (!isValidUtf8(text)) {
-        fail(where + " is not valid UTF-8");
+        fail(Texts::tr("the record at offset %1 is not valid UTF-8").arg(where));
     }
     std::string fields[kFieldCount];
     std::size_t start = 0;
@@ -52,7 +65,7 @@ PhoneDatRecord readRecord(std::string_view bytes, std::size_t offset, std::size_
         const std::size_t bar = text.find('|', start);
         const bool last = i == kFieldCount - 1;
         if (last != (bar == std::string_view::npos)) {
-            fail(where + " is not of the form province|city|postcode|areacode");
+            fail(Texts::tr("the record at offset %1 is not of the form province|city|postcode|areacode").arg(where));
         }
         if (last) {
             fields[i] = std::string(text.substr(start));
@@ -62,7 +75,7 @@ PhoneDatRecord readRecord(std::string_view bytes, std::size_t offset, std::size_
         }
     }
     if (fields[0].empty()) {
-        fail(where + " names no province");
+        fail(Texts::tr("the record at offset %1 names no province").arg(where));
     }
     return PhoneDatRecord{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])};
 }
@@ -72,30 +85,30 @@ PhoneDatRecord readRecord(std::string_view bytes, std::size_t offset, std::size_
 PhoneDat parsePhoneDat(std::string_view bytes)
 {
     if (bytes.empty()) {
-        fail("the file is empty");
+        fail(Texts::tr("the file is empty"));
     }
     if (bytes.size() < kHeaderSize) {
-        fail("the file is truncated: " + std::to_string(bytes.size()) + " bytes, shorter than its 8-byte header");
+        fail(Texts::tr("the file is truncated: %1 bytes, shorter than its 8-byte header").arg(bytes.size()));
     }
     PhoneDat dat;
     dat.version = std::string(bytes.substr(0, 4));
     for (const char c : dat.version) {
         if (c < 0x20 || c > 0x7E) {
-            fail("the version in the first 4 bytes is not ASCII text");
+            fail(Texts::tr("the version in the first 4 bytes is not ASCII text"));
         }
     }
     const std::size_t indexOffset = readLe32(bytes, 4);
     if (indexOffset < kHeaderSize || indexOffset > bytes.size()) {
-        fail("the index offset " + std::to_string(indexOffset) + " lies outside the file (8 to " +
-             std::to_string(bytes.size()) + ")");
+        fail(Texts::tr("the index offset %1 lies outside the file (8 to %2)")
+                 .arg(QString::number(indexOffset), QString::number(bytes.size())));
     }
     const std::size_t indexSize = bytes.size() - indexOffset;
     if (indexSize % kEntrySize != 0) {
-        fail("the file is truncated: its index ends in a partial entry of " + std::to_string(indexSize % kEntrySize) +
-             " of 9 bytes");
+        fail(Texts::tr("the file is truncated: its index ends in a partial entry of %1 of 9 bytes")
+                 .arg(indexSize % kEntrySize));
     }
     if (indexSize == 0) {
-        fail("the index holds no entries");
+        fail(Texts::tr("the index holds no entries"));
     }
     const std::size_t count = indexSize / kEntrySize;
     dat.entries.reserve(count);
@@ -106,22 +119,32 @@ PhoneDat parsePhoneDat(std::string_view bytes)
         const std::size_t offset = readLe32(bytes, at + 4);
         const auto type = static_cast<std::uint8_t>(bytes[at + 8]);
         if (prefix < kFirstPrefix || prefix > kLastPrefix) {
-            fail(entryName(i, prefix) + ": the prefix lies outside 1000000 to 1999999");
+            failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                        "index entry %1 (prefix %2): the prefix lies outside 1000000 to 1999999"),
+                      i, prefix);
         }
         if (!dat.entries.empty() && prefix <= dat.entries.back().prefix) {
-            fail(entryName(i, prefix) + ": out of order after prefix " + std::to_string(dat.entries.back().prefix));
+            failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                        "index entry %1 (prefix %2): out of order after prefix %3"),
+                      i, prefix, dat.entries.back().prefix);
         }
         if (type < 1 || type > 8) {
-            fail(entryName(i, prefix) + ": card type " + std::to_string(type) + " outside 1 to 8");
+            failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                        "index entry %1 (prefix %2): card type %3 outside 1 to 8"),
+                      i, prefix, unsigned{type});
         }
         if (offset < kHeaderSize || offset >= indexOffset) {
-            fail(entryName(i, prefix) + ": record offset " + std::to_string(offset) +
-                 " lies outside the record area (8 to " + std::to_string(indexOffset) + ")");
+            failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                        "index entry %1 (prefix %2): record offset %3 lies outside the record area "
+                                        "(8 to %4)"),
+                      i, prefix, offset, indexOffset);
         }
         // Records follow each other, each ended by a zero byte: an offset into the middle of
         // one would read the tail of its texts as another place.
         if (offset != kHeaderSize && bytes[offset - 1] != '\0') {
-            fail(entryName(i, prefix) + ": record offset " + std::to_string(offset) + " does not start a record");
+            failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                        "index entry %1 (prefix %2): record offset %3 does not start a record"),
+                      i, prefix, offset);
         }
         auto found = recordAt.find(offset);
         if (found == recordAt.end()) {

@@ -10,6 +10,9 @@
 #include "platform/text/Gbk.h"
 #include "tools/ToolFailure.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -21,9 +24,14 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFieldCount = 4;
 constexpr std::size_t kMaxNameBytes = 255;
 
-[[noreturn]] void fail(std::size_t line, const std::string& reason)
+// The reasons are told in the desktop's language.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::prefixes::PrefixCsv)
+};
+
+[[noreturn]] void fail(std::size_t line, const QString& reason)
 {
-    throw ToolError("line " + std::to_string(line) + ": " + reason);
+    throw ToolError(Texts::tr("line %1: %2").arg(QString::number(line), reason).toStdString());
 }
 
 // The fields of one line; false when a quote is left open.
@@ -99,21 +107,24 @@ public:
             } else if (isValidGbk(line)) {
                 m_encoding = Encoding::Gbk;
             } else {
-                fail(number, "the text is neither UTF-8 nor GBK");
+                fail(number, Texts::tr("the text is neither UTF-8 nor GBK"));
             }
             m_decidedOn = number;
             break;
         case Encoding::Utf8:
             if (!utf8) {
-                fail(number, "the text is not UTF-8, while " + decidedBy() + " the file UTF-8");
+                fail(number,
+                     decidedBy(Texts::tr("the text is not UTF-8, while its byte order mark makes the file UTF-8"),
+                               Texts::tr("the text is not UTF-8, while line %1 made the file UTF-8")));
             }
             break;
         case Encoding::Gbk:
+            // Only a line can make the file GBK: a byte order mark makes it UTF-8.
             if (utf8) {
-                fail(number, "the text is UTF-8, while " + decidedBy() + " the file GBK");
+                fail(number, Texts::tr("the text is UTF-8, while line %1 made the file GBK").arg(m_decidedOn));
             }
             if (!isValidGbk(line)) {
-                fail(number, "the text is not GBK, while " + decidedBy() + " the file GBK");
+                fail(number, Texts::tr("the text is not GBK, while line %1 made the file GBK").arg(m_decidedOn));
             }
             break;
         }
@@ -127,10 +138,10 @@ public:
 private:
     enum class Encoding { Undecided, Utf8, Gbk };
 
-    std::string decidedBy() const
+    // The reason that names what decided the encoding: the mark, or line %1.
+    QString decidedBy(const QString& byMark, const QString& byLine) const
     {
-        return m_decidedOn == 0 ? std::string("its byte order mark makes")
-                                : "line " + std::to_string(m_decidedOn) + " made";
+        return m_decidedOn == 0 ? byMark : byLine.arg(m_decidedOn);
     }
 
     Encoding m_encoding = Encoding::Undecided;
@@ -140,17 +151,23 @@ private:
 
 // A name goes into the table and from there into exported files and forum posts: no control
 // characters, and no longer than the table's texts are in GBK.
-void checkName(std::size_t line, const char* what, const std::string& name)
+// Which name checkName looks at.
+enum class Name { Province, City };
+
+void checkName(std::size_t line, Name what, const std::string& name)
 {
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            fail(line, std::string("the ") + what + " holds a control character");
+            fail(line, what == Name::Province ? Texts::tr("the province holds a control character")
+                                              : Texts::tr("the city holds a control character"));
         }
     }
     // GBK never takes more bytes than UTF-8 for the same text: only a long name is converted.
     if (name.size() > kMaxNameBytes && platform::gbk::fromUtf8(name).size() > kMaxNameBytes) {
-        fail(line, std::string("the ") + what + " is longer than " + std::to_string(kMaxNameBytes) + " bytes in GBK");
+        fail(line, (what == Name::Province ? Texts::tr("the province is longer than %1 bytes in GBK")
+                                           : Texts::tr("the city is longer than %1 bytes in GBK"))
+                       .arg(kMaxNameBytes));
     }
 }
 
@@ -182,7 +199,7 @@ bool isValidGbk(std::string_view bytes)
 ImportedPrefixes parsePrefixCsv(std::string_view bytes)
 {
     if (bytes.empty()) {
-        throw ToolError("the file is empty");
+        throw ToolError(Texts::tr("the file is empty").toStdString());
     }
     ImportedPrefixes imported;
     std::string_view text = bytes;
@@ -214,7 +231,7 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
             continue;
         }
         if (!splitFields(line, fields)) {
-            fail(lineNumber, "a quoted field is not closed where it should be");
+            fail(lineNumber, Texts::tr("a quoted field is not closed where it should be"));
         }
         // A header names its columns; a first field with a digit in it is a (perhaps
         // mistyped) prefix, which must not vanish as a header.
@@ -225,28 +242,29 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
             continue;
         }
         if (fields.size() != kFieldCount) {
-            fail(lineNumber, "expected 4 fields prefix,province,city,type, found " + std::to_string(fields.size()));
+            fail(lineNumber, Texts::tr("expected 4 fields prefix,province,city,type, found %1").arg(fields.size()));
         }
         if (fields[0].size() != 7 || !allDigits(fields[0])) {
-            fail(lineNumber, "the prefix is not 7 digits");
+            fail(lineNumber, Texts::tr("the prefix is not 7 digits"));
         }
         const auto prefix = static_cast<std::uint32_t>(std::stoul(fields[0]));
         if (prefix < kFirstPrefix || prefix > kLastPrefix) {
-            fail(lineNumber, "the prefix " + fields[0] + " lies outside 1000000 to 1999999");
+            fail(lineNumber,
+                 Texts::tr("the prefix %1 lies outside 1000000 to 1999999").arg(QString::fromStdString(fields[0])));
         }
         if (fields[1].empty()) {
-            fail(lineNumber, "no province");
+            fail(lineNumber, Texts::tr("no province"));
         }
-        checkName(lineNumber, "province", fields[1]);
-        checkName(lineNumber, "city", fields[2]);
+        checkName(lineNumber, Name::Province, fields[1]);
+        checkName(lineNumber, Name::City, fields[2]);
         const int type = carrierType(fields[3]);
         if (type == 0) {
-            fail(lineNumber, "the type is neither 1 to 8 nor a carrier name");
+            fail(lineNumber, Texts::tr("the type is neither 1 to 8 nor a carrier name"));
         }
         const auto [previous, fresh] = lineOf.emplace(prefix, lineNumber);
         if (!fresh) {
-            fail(lineNumber, "the prefix " + fields[0] + " is given again (first on line " +
-                                 std::to_string(previous->second) + ")");
+            fail(lineNumber, Texts::tr("the prefix %1 is given again (first on line %2)")
+                                 .arg(QString::fromStdString(fields[0]), QString::number(previous->second)));
         }
         ImportedPlace place{fields[1], fields[2], type};
         auto found = placeOf.find(place);
@@ -257,7 +275,7 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
         imported.prefixes.push_back(ImportedPrefix{prefix, found->second});
     }
     if (imported.prefixes.empty()) {
-        throw ToolError("the file holds no prefixes");
+        throw ToolError(Texts::tr("the file holds no prefixes").toStdString());
     }
     imported.description = decoder.isGbk() ? "CSV (GBK)" : "CSV (UTF-8)";
     std::sort(imported.prefixes.begin(), imported.prefixes.end(),

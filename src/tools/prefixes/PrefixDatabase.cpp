@@ -14,9 +14,10 @@ std::unique_ptr<platform::sqlite::Database> openDatabase(const std::string& path
                                                          platform::sqlite::Database::Access access)
 {
     std::unique_ptr<platform::sqlite::Database> database;
-    inStep("cannot open the database",
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot open the database"),
            [&] { database = std::make_unique<platform::sqlite::Database>(path, access, kBusyTimeoutMs); });
-    inStep("cannot read the database", [&] { database->readSchema(); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot read the database"),
+           [&] { database->readSchema(); });
     return database;
 }
 

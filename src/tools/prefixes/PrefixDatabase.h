@@ -6,22 +6,29 @@
 #include "platform/sqlite/Database.h"
 #include "tools/ToolFailure.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <string>
 
 namespace tarvel::tools::prefixes {
 
 // Runs step; a failure of the database becomes a ToolError "what: reason", or a ToolFailure
-// with its own status when the disk or memory ran out.
+// with its own status when the disk or memory ran out. what is marked for the catalogue with
+// QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", ...) and told in the desktop's
+// language.
 template <typename Step> void inStep(const char* what, Step&& step)
 {
     try {
         step();
     } catch (const platform::sqlite::DatabaseError& error) {
+        const std::string message =
+            QCoreApplication::translate("tarvel::tools::prefixes::PrefixDatabase", what).toStdString() + ": " +
+            error.what();
         if (error.shortage() != platform::sqlite::DatabaseError::Shortage::None) {
-            throw ToolFailure(databaseExitStatus(error), std::string(what) + ": " + error.what());
+            throw ToolFailure(databaseExitStatus(error), message);
         }
-        throw ToolError(std::string(what) + ": " + error.what());
+        throw ToolError(message);
     }
 }
 

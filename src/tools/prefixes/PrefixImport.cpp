@@ -9,6 +9,9 @@
 
 #include "tools/ExitStatus.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +26,10 @@ namespace tarvel::tools::prefixes {
 using platform::sqlite::Database;
 
 namespace {
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::prefixes::PrefixImport)
+};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -41,11 +48,14 @@ std::string readFileBytes(const std::string& path)
 {
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        throw ToolError(std::string("cannot open the file: ") + std::strerror(errno));
+        const int error = errno;
+        throw ToolError(
+            Texts::tr("cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
     }
     const auto tooLarge = [] {
-        return ToolFailure(tools::kExitData, "the file is larger than " + std::to_string(kMaxImportBytes >> 20) +
-                                                 " MiB, the most an import reads");
+        return ToolFailure(tools::kExitData, Texts::tr("the file is larger than %1 MiB, the most an import reads")
+                                                 .arg(kMaxImportBytes >> 20)
+                                                 .toStdString());
     };
     std::string bytes;
     struct stat info {};
@@ -65,7 +75,9 @@ std::string readFileBytes(const std::string& path)
         bytes.append(buffer, got);
     }
     if (std::ferror(file.get()) != 0) {
-        throw ToolError(std::string("cannot read the file: ") + std::strerror(errno));
+        const int error = errno;
+        throw ToolError(
+            Texts::tr("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
     }
     return bytes;
 }
@@ -83,15 +95,19 @@ MergeCounts mergeIntoDatabase(const ImportedPrefixes& imported, const std::strin
     std::unique_ptr<Database> file = openDatabase(dbPath, Database::Access::ReadWrite);
     // The whole table's pages fit in memory: without room for them SQLite spills changed
     // pages to the file over and over inside the one transaction.
-    inStep("cannot size the page cache", [&] { file->execute("pragma cache_size = -262144"); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot size the page cache"),
+           [&] { file->execute("pragma cache_size = -262144"); });
     // Each statement that fires the R*Tree's triggers keeps an undo journal of its own; on
     // disk that is a write per page touched, hundreds of thousands for a large file.
-    inStep("cannot keep temporary data in memory", [&] { file->execute("pragma temp_store = memory"); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot keep temporary data in memory"),
+           [&] { file->execute("pragma temp_store = memory"); });
     std::unique_ptr<core::PrefixTable> table = openPrefixTable(*file);
     std::optional<Database::Transaction> transaction;
-    inStep("cannot start a transaction", [&] { transaction.emplace(*file); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot start a transaction"),
+           [&] { transaction.emplace(*file); });
     std::vector<TableRecord> records;
-    inStep("the database failed", [&] { records = table->readRecords(); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "the database failed"),
+           [&] { records = table->readRecords(); });
 
     const PlaceNames names(table->places());
     std::vector<std::uint32_t> textsOfPlace;
@@ -108,8 +124,10 @@ MergeCounts mergeIntoDatabase(const ImportedPrefixes& imported, const std::strin
     }
 
     const MergePlan plan = planMerge(records, prefixes, table->texts());
-    inStep("the database failed", [&] { table->apply(plan.removed, plan.inserted); });
-    inStep("cannot commit the changes", [&] { transaction->commit(); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "the database failed"),
+           [&] { table->apply(plan.removed, plan.inserted); });
+    inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot commit the changes"),
+           [&] { transaction->commit(); });
     return plan.counts;
 }
 

@@ -20,6 +20,23 @@ namespace {
 
 constexpr const char* kProgram = "tarvel-prefixes";
 
+// What people read (help, failures) goes through the catalogue; the report on standard output,
+// which scripts read, does not.
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::tools::prefixes::PrefixesCommand)
+};
+
+// As the tools' messages are: UTF-8.
+std::string message(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::string nothingChanged(const std::string& reason)
+{
+    return message(Texts::tr("%1; nothing was changed").arg(QString::fromStdString(reason)));
+}
+
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -39,21 +56,21 @@ int runImport(const std::string& filePath, const std::string& dbPath, std::ostre
     } catch (const ToolError& e) {
         return failure(err, tools::kExitIo, filePath, e.what());
     } catch (const ToolFailure& f) {
-        return failure(err, f.status(), filePath, std::string(f.what()) + "; nothing was changed");
+        return failure(err, f.status(), filePath, nothingChanged(f.what()));
     }
     ImportedPrefixes imported;
     try {
         imported = parsePrefixFile(filePath, bytes);
     } catch (const ToolError& e) {
-        return failure(err, tools::kExitData, filePath, std::string(e.what()) + "; nothing was changed");
+        return failure(err, tools::kExitData, filePath, nothingChanged(e.what()));
     }
     MergeCounts counts;
     try {
         counts = mergeIntoDatabase(imported, dbPath);
     } catch (const ToolError& e) {
-        return failure(err, tools::kExitDatabase, dbPath, std::string(e.what()) + "; nothing was changed");
+        return failure(err, tools::kExitDatabase, dbPath, nothingChanged(e.what()));
     } catch (const ToolFailure& f) {
-        return failure(err, f.status(), dbPath, std::string(f.what()) + "; nothing was changed");
+        return failure(err, f.status(), dbPath, nothingChanged(f.what()));
     }
     out << filePath << ": " << imported.description << ", "
         << groupedDigits(static_cast<long long>(imported.prefixes.size())) << " prefixes merged into " << dbPath << '\n'
@@ -74,7 +91,8 @@ int runStats(const std::string& dbPath, std::ostream& out, std::ostream& err)
         const auto file = openDatabase(dbPath, platform::sqlite::Database::Access::ReadOnly);
         const auto table = openPrefixTable(*file);
         std::vector<TableRecord> records;
-        inStep("the database failed", [&] { records = table->readRecords(); });
+        inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "the database failed"),
+               [&] { records = table->readRecords(); });
         report = formatStats(computeStats(records, table->texts()), dbPath);
     } catch (const ToolError& e) {
         return failure(err, tools::kExitDatabase, dbPath, e.what());
@@ -89,26 +107,26 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Merges public prefix data into Tarvel's prefix table, or shows its coverage.\n\n"
-                       "  import FILE  merge a phone.dat file (or a .csv file: prefix,province,city,type)\n"
-                       "  stats        coverage by block 130 to 199 and by carrier type"));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("import or stats"),
+        Texts::tr("Merges public prefix data into Tarvel's prefix table, or shows its coverage.\n\n"
+                  "  import FILE  merge a phone.dat file (or a .csv file: prefix,province,city,type)\n"
+                  "  stats        coverage by block 130 to 199 and by carrier type"));
+    parser.addPositionalArgument(QStringLiteral("command"), Texts::tr("import or stats"),
                                  QStringLiteral("import FILE | stats"));
     const QCommandLineOption dbOption(
         QStringLiteral("db"),
-        QStringLiteral("The prefix database (default: the window's, myid.mdb beside the program or the "
-                       "per-user copy in $XDG_DATA_HOME/tarvel)."),
+        Texts::tr("The prefix database (default: the window's, myid.mdb beside the program or the "
+                  "per-user copy in $XDG_DATA_HOME/tarvel)."),
         QStringLiteral("PATH"));
     parser.addOption(dbOption);
     // Not Qt's help option: it would offer --help-all, Qt's own options, which a tool without a
     // window does not take.
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Show this help and exit."));
-    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+                                        Texts::tr("Show this help and exit."));
+    const QCommandLineOption versionOption(QStringLiteral("version"), Texts::tr("Show the version and exit."));
     parser.addOptions({helpOption, versionOption});
 
     if (!parser.parse(arguments)) {
-        return failure(err, tools::kExitUsage, {}, parser.errorText().toStdString() + " (see --help)");
+        return failure(err, tools::kExitUsage, {}, message(Texts::tr("%1 (see --help)").arg(parser.errorText())));
     }
     if (parser.isSet(versionOption)) {
         out << kProgram << ' ' << QCoreApplication::applicationVersion().toStdString() << '\n';
@@ -116,9 +134,9 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
     }
     if (parser.isSet(helpOption)) {
         out << parser.helpText().toStdString()
-            << "\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error (a full disk\n"
-               "included), 5 malformed data file or one larger than 64 MiB, 7 out of memory; after 3 to 7\n"
-               "nothing was changed.\n";
+            << message(Texts::tr("\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error (a "
+                                 "full disk\nincluded), 5 malformed data file or one larger than 64 MiB, 7 out of "
+                                 "memory; after 3 to 7\nnothing was changed.\n"));
         return tools::kExitOk;
     }
     const QStringList args = parser.positionalArguments();
@@ -135,27 +153,30 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
         return runStats(dbPath, out, err);
     }
     if (args.isEmpty()) {
-        return failure(err, tools::kExitUsage, {}, "no command given: import FILE or stats (see --help)");
+        return failure(err, tools::kExitUsage, {},
+                       message(Texts::tr("no command given: import FILE or stats (see --help)")));
     }
     if (args[0] == QStringLiteral("import")) {
-        return failure(err, tools::kExitUsage, {}, "import takes exactly one FILE (see --help)");
+        return failure(err, tools::kExitUsage, {}, message(Texts::tr("import takes exactly one FILE (see --help)")));
     }
     if (args[0] == QStringLiteral("stats")) {
-        return failure(err, tools::kExitUsage, {}, "stats takes no argument (see --help)");
+        return failure(err, tools::kExitUsage, {}, message(Texts::tr("stats takes no argument (see --help)")));
     }
-    return failure(err, tools::kExitUsage, {}, "unknown command " + args[0].toStdString() + " (see --help)");
+    return failure(err, tools::kExitUsage, {}, message(Texts::tr("unknown command %1 (see --help)").arg(args[0])));
 }
 
 } // namespace
 
 int runPrefixesCommand(const QStringList& arguments, std::ostream& out, std::ostream& err)
 {
+    // Made while memory is there: the line that says it ran out must not need any.
+    const std::string outOfMemory = message(Texts::tr("out of memory"));
     try {
         return runCommand(arguments, out, err);
     } catch (const std::bad_alloc&) {
         // The file is read whole and merged in memory: a machine short of it gets one line, and
         // the transaction, not yet committed, rolls back.
-        return failure(err, tools::kExitMemory, {}, "out of memory");
+        return failure(err, tools::kExitMemory, {}, outOfMemory);
     }
 }
 

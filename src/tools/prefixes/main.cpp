@@ -2,6 +2,8 @@
 // A Qt Core program: no window, no display needed.
 #include "PrefixesCommand.h"
 
+#include "i18n/Translations.h"
+
 #include <QCoreApplication>
 
 #include <iostream>
@@ -11,5 +13,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvel-prefixes"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    // Help, summary and failure lines in the desktop's language; Qt's catalogue holds the
+    // option parser's own texts.
+    tarvel::i18n::installTranslations(app, {"qtbase"});
     return tarvel::tools::prefixes::runPrefixesCommand(QCoreApplication::arguments(), std::cout, std::cerr);
 }
