@@ -7,9 +7,11 @@ set(TARVEL_APP_ID "example.tarvel.Tarvel")
 
 install(TARGETS tarvel tarvel-lookup tarvel-prefixes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The programs look for the seed at ../share/tarvel beside their bin/ folder.
+# The programs look for the seed at ../share/tarvel beside their bin/ folder. It is read-only
+# to everyone but its owner (root, in the package), with the mode Debian's policy gives data
+# files; the programs only read it.
 install(FILES ${TARVEL_SEED_DB} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvel
-        PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 install(FILES data/${TARVEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/${TARVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

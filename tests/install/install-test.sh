@@ -46,7 +46,7 @@ for size in 16 32 48 64 128 256; do
   [ -f "$png" ] || fail "the ${size}x${size} icon is not installed"
   file "$png" | grep -q "$size x $size" || fail "the ${size}x${size} icon has another size: $(file "$png")"
 done
-[ ! -w "$prefix/share/tarvel/myid.mdb" ] || [ "$(id -u)" -eq 0 ] || fail "the seed is writable"
+[ -z "$(find "$prefix/share/tarvel/myid.mdb" -perm /022)" ] || fail "the seed is writable by others than its owner"
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop"
