@@ -37,7 +37,8 @@ echo "== the installed tree"
 for file in bin/tarvel bin/tarvel-lookup bin/tarvel-prefixes share/tarvel/myid.mdb \
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg \
-  share/man/man1/tarvel.1 share/man/man1/tarvel-lookup.1 share/man/man1/tarvel-prefixes.1 \
+  share/man/man1/tarvel.1.gz share/man/man1/tarvel-lookup.1.gz share/man/man1/tarvel-prefixes.1.gz \
+  share/doc/tarvel/copyright share/doc/tarvel/changelog.Debian.gz \
   share/bash-completion/completions/tarvel-lookup share/bash-completion/completions/tarvel-prefixes; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -61,7 +62,7 @@ for line in 'Exec=tarvel %F' 'Name[zh_CN]=Tarvel' 'GenericName[zh_CN]=手机号�
 done
 grep -qF '<name xml:lang="zh-CN">Tarvel</name>' "$metainfo" || fail "the metadata's Chinese name: $(grep '<name' "$metainfo")"
 for page in tarvel tarvel-lookup tarvel-prefixes; do
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" > /dev/null || fail "man page $page"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" > /dev/null || fail "man page $page"
 done
 bash -n "$prefix/share/bash-completion/completions/tarvel-lookup"
 bash -n "$prefix/share/bash-completion/completions/tarvel-prefixes"
