@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-utils fonts-wqy-microhei
   qt6-translations-l10n qt6-l10n-tools
   clang libclang-rt-14-dev
-  librsvg2-bin desktop-file-utils appstream dpkg-dev file xdotool man-db openssl
+  librsvg2-bin desktop-file-utils appstream dpkg-dev lintian file xdotool man-db openssl
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,16 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browser engine reports its set-up (GL, sandbox, Chromium's flags) in some twenty
+    // lines at every start; they say nothing to the user. Rules given through the application
+    // are read before QT_LOGGING_CONF and QT_LOGGING_RULES, so the environment still overrides
+    // them level by level; warnings pass as before. Qt 6.4 writes the report at info level, so
+    // a developer who names the category in QT_LOGGING_RULES at all ("...debug=true") gets it
+    // as Qt gives it, without these rules.
+    if (!qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("qt.webenginecontext"))) {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\n"
+                                                        "qt.webenginecontext.info=false"));
+    }
 
     std::unique_ptr<platform::Application> app;
     g_qtHandler = qInstallMessageHandler(holdStartMessages);

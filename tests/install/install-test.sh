@@ -37,7 +37,8 @@ echo "== the installed tree"
 for file in bin/tarvel bin/tarvel-lookup bin/tarvel-prefixes share/tarvel/myid.mdb \
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg \
-  share/man/man1/tarvel.1 share/man/man1/tarvel-lookup.1 share/man/man1/tarvel-prefixes.1 \
+  share/man/man1/tarvel.1.gz share/man/man1/tarvel-lookup.1.gz share/man/man1/tarvel-prefixes.1.gz \
+  share/doc/tarvel/copyright share/doc/tarvel/changelog.Debian.gz \
   share/bash-completion/completions/tarvel-lookup share/bash-completion/completions/tarvel-prefixes; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -46,11 +47,22 @@ for size in 16 32 48 64 128 256; do
   [ -f "$png" ] || fail "the ${size}x${size} icon is not installed"
   file "$png" | grep -q "$size x $size" || fail "the ${size}x${size} icon has another size: $(file "$png")"
 done
-[ ! -w "$prefix/share/tarvel/myid.mdb" ] || [ "$(id -u)" -eq 0 ] || fail "the seed is writable"
-desktop-file-validate "$prefix/share/applications/$id.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+[ -z "$(find "$prefix/share/tarvel/myid.mdb" -perm /022)" ] || fail "the seed is writable by others than its owner"
+desktop=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$metainfo"
+# Tarvel opens the files it is given, but claims no file type: a desktop must never make it the
+# default program for text or CSV files (its own CSV export would open in a second Tarvel).
+mime=$(grep '^MimeType' "$desktop" || true)
+[ -z "$mime" ] || fail "the menu entry claims file types: $mime"
+# Its name in Chinese is Tarvel's own, in the menu and in the software centre.
+for line in 'Exec=tarvel %F' 'Name[zh_CN]=Tarvel' 'GenericName[zh_CN]=手机号码归属地查询'; do
+  grep -qxF "$line" "$desktop" || fail "the menu entry lacks the line $line"
+done
+grep -qF '<name xml:lang="zh-CN">Tarvel</name>' "$metainfo" || fail "the metadata's Chinese name: $(grep '<name' "$metainfo")"
 for page in tarvel tarvel-lookup tarvel-prefixes; do
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" > /dev/null || fail "man page $page"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" > /dev/null || fail "man page $page"
 done
 bash -n "$prefix/share/bash-completion/completions/tarvel-lookup"
 bash -n "$prefix/share/bash-completion/completions/tarvel-prefixes"

@@ -1,6 +1,6 @@
-// Start-up in order, the end of the process, and the desktop's language: run as its own
-// program, one scenario per run, because the application object can be made only once. Exit
-// status 0 means passed.
+// Start-up in order, the end of the process, the desktop's language and what a start writes to
+// standard error: run as its own program, one scenario per run, because the application object
+// can be made only once. Exit status 0 means passed.
 #include "support/OwnTempFolder.h"
 
 #include "app/Startup.h"
@@ -19,6 +19,8 @@
 #include "web/TFBBS.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -32,6 +34,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tarvel;
 
@@ -181,6 +186,82 @@ int languageOfTheDesktop(int argc, char** argv, const DesktopTexts& expected)
     return 0;
 }
 
+// Standard error of the whole process, Qt's message handler and the browser engine included,
+// written to a file from construction until text() is called.
+class CapturedStderr {
+public:
+    CapturedStderr()
+        : m_path(QDir::temp().filePath(QStringLiteral("stderr.txt")))
+    {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        const int file = open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDERR_FILENO);
+        close(file);
+    }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+    ~CapturedStderr() { text(); }
+
+    QString text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            m_saved = -1;
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadOnly)) {
+                m_text = QString::fromUtf8(file.readAll());
+            }
+            file.remove();
+        }
+        return m_text;
+    }
+
+private:
+    QString m_path;
+    int m_saved = -1;
+    QString m_text;
+};
+
+// The browser engine's report of its set-up (qt.webenginecontext, debug and info) stays off
+// standard error at a start, unless the environment's logging rules ask for it: they have the
+// last word over the program's own. Qt reads them when the process first logs, so they come
+// from the test's environment (tests/CMakeLists.txt), not from this program.
+int browserEngineReport(int argc, char** argv, const char* environmentRules, bool reportExpected)
+{
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    if (environmentRules ? rules != environmentRules : !rules.isNull()) {
+        std::fprintf(stderr, "run with QT_LOGGING_RULES %s%s, not \"%s\"\n", environmentRules ? "set to " : "unset",
+                     environmentRules ? environmentRules : "", rules.constData());
+        check(false, "the environment's logging rules are those of the scenario");
+        return 0;
+    }
+    std::vector<std::string> shown;
+    platform::setDialogs(std::make_unique<Boxes>(&shown));
+    CapturedStderr captured;
+    bool started = false;
+    app::run(argc, argv, [&] {
+        started = true;
+        QTimer::singleShot(0, FMain, [] { FMain->close(); });
+    });
+    const QString text = captured.text();
+    qsizetype reportLines = 0;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.startsWith(QLatin1String("qt.webenginecontext"))) {
+            ++reportLines;
+        }
+    }
+    std::fprintf(stderr, "standard error of the start (%lld lines of the engine's report):\n%s\n",
+                 static_cast<long long>(reportLines), qPrintable(text));
+    check(started, "start-up reached the event loop");
+    check(reportExpected ? reportLines > 0 : reportLines == 0,
+          reportExpected ? "the environment's rules bring the engine's report back" : "the engine's report is off");
+    check(shown.empty(), "no message was shown");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,8 +285,30 @@ int main(int argc, char** argv)
                               QStringLiteral("Close"), QStringLiteral("Menu"), QStringLiteral("Restore"),
                               QStringLiteral("Fold"), "Cannot open the database "});
     } else {
-        std::fprintf(stderr, "usage: test_startup close|failure|chinese|english\n");
-        return 2;
+        // The environment's logging rules: none; one naming the category (Qt 6.4 reports at
+        // info level, so this is the program's own exception); a pattern, which overrides the
+        // program's rules level by level.
+        const struct {
+            const char* scenario;
+            const char* environmentRules;
+            bool reportExpected;
+        } engineReports[] = {
+            {"quiet", nullptr, false},
+            {"engine-report", "qt.webenginecontext.debug=true", true},
+            {"engine-report-pattern", "qt.webengine*=true", true},
+        };
+        bool known = false;
+        for (const auto& c : engineReports) {
+            if (scenario == c.scenario) {
+                known = true;
+                browserEngineReport(argc, argv, c.environmentRules, c.reportExpected);
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "usage: test_startup close|failure|chinese|english|quiet|engine-report|"
+                                 "engine-report-pattern\n");
+            return 2;
+        }
     }
     for (const std::string& f : g_failures) {
         std::fprintf(stderr, "FAILED: %s\n", f.c_str());
