@@ -82,7 +82,7 @@ done
 stats() {
   sort -n | awk '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.0f %.0f %.0f", m, v[1], v[NR] }'
+    printf "%.0f %.0f %.0f\n", m, v[1], v[NR] }'
 }
 field() { # name key
   awk -v name="$1" -v key="$2" '$1 == name { for (f = 2; f <= NF; ++f) { split($f, kv, "="); if (kv[1] == key) print kv[2] } }' "$results"
