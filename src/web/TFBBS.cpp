@@ -60,7 +60,7 @@ TFBBS::TFBBS(QWidget* parent)
     CppWebBrowser1 = new platform::Browser(suiForm1);
     CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
     // The post page is a local file whose form goes to the forum's address.
-    CppWebBrowser1->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    CppWebBrowser1->setWebAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
 
     platform::DockLayout* layout = suiForm1->dockLayout();
     layout->addWidget(suiImagePanel1, platform::Dock::Top, 41);

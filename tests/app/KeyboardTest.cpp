@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
 
 using namespace tarvel;
 
@@ -30,7 +31,12 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         // The web panel's page is up: its engine has made the surface that takes the keyboard.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->CppWebBrowser1->focusProxy() != nullptr; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                const QWebEngineView* view = form->CppWebBrowser1->view();
+                return view != nullptr && view->focusProxy() != nullptr;
+            },
+            30000));
     }
 
     // The focus after each of count presses of key, starting from start.

@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -262,7 +264,8 @@ TEST_F(Forum, EscClosesTheWindowKeepingSubjectAndPage)
     }));
     QWidget* browserSurface = nullptr;
     const auto focusBrowser = [&]() -> QWidget* {
-        browserSurface = forum->CppWebBrowser1->focusProxy();
+        const QWebEngineView* view = forum->CppWebBrowser1->view();
+        browserSurface = view != nullptr ? view->focusProxy() : nullptr;
         return browserSurface != nullptr ? browserSurface : forum->CppWebBrowser1;
     };
     const struct {
@@ -419,7 +422,11 @@ TEST_F(Forum, WindowAsDesigned)
     EXPECT_EQ(forum->suiButton4->text(), QStringLiteral("发表到论坛"));
     EXPECT_EQ(forum->CppWebBrowser1->geometry(), QRect(0, 61, 481, 415));
     EXPECT_FALSE(forum->CppWebBrowser1->silent());
-    EXPECT_TRUE(forum->CppWebBrowser1->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    // The engine's view is made once the window has been drawn, and fills the browser.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forum->CppWebBrowser1->view() != nullptr; }, 20000));
+    EXPECT_EQ(forum->CppWebBrowser1->view()->geometry(), QRect(0, 0, 481, 415));
+    EXPECT_TRUE(
+        forum->CppWebBrowser1->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
     EXPECT_TRUE(forum->CppWebBrowser1->url().isEmpty());
     forum->close();
     EXPECT_FALSE(forum->isVisible());

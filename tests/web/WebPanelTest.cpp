@@ -6,16 +6,22 @@
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
-#include "platform/browser/Browser.h"
 #include "core/Maker.h"
+#include "platform/browser/Browser.h"
+#include "platform/widgets/SkinForm.h"
 #include "web/TFBBS.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWebEngineView>
 
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <memory>
 
 using namespace tarvel;
@@ -26,6 +32,53 @@ namespace {
 const QString kBodyState =
     QStringLiteral("(function () { var b = document.body; return document.querySelectorAll('[scroll]').length + '|' +"
                    " (b ? b.tagName + '|' + b.getAttribute('scroll') + '|' + b.style.overflow : 'none'); })()");
+
+// Waits until the browser shows an HTML page whose scroll bars the document-complete handler
+// turned off.
+bool pageShownWithoutScrollBars(platform::Browser& browser)
+{
+    return QTest::qWaitFor(
+        [&] { return webtest::evaluateText(browser, kBodyState) == QStringLiteral("1|BODY|no|hidden"); }, 20000);
+}
+
+// Counts the paints each of some widgets receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* w : widgets) {
+            m_paints[w] = 0;
+            w->installEventFilter(this);
+        }
+    }
+    bool allPainted() const
+    {
+        return std::all_of(m_paints.begin(), m_paints.end(), [](const auto& p) { return p.second > 0; });
+    }
+    bool anyPainted() const
+    {
+        return std::any_of(m_paints.begin(), m_paints.end(), [](const auto& p) { return p.second > 0; });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints[watched];
+        }
+        return false;
+    }
+
+private:
+    std::map<QObject*, int> m_paints;
+};
+
+int webEngineViews()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    return static_cast<int>(
+        std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return qobject_cast<QWebEngineView*>(w); }));
+}
 
 class WebPanel : public testsupport::MainWindowFixture {
 protected:
@@ -72,21 +125,58 @@ protected:
         return QTest::qWaitFor([&] { return !complete.isEmpty() && browser.url() == QUrl(url); }, 20000);
     }
 
-    bool productPageShown()
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return webtest::evaluateText(*form->CppWebBrowser1, kBodyState) == QStringLiteral("1|BODY|no|hidden");
-            },
-            20000);
-    }
-
+    bool productPageShown() { return pageShownWithoutScrollBars(*form->CppWebBrowser1); }
 
 private:
     testsupport::LoopbackServer m_server;
 };
 
+// The window as it is made at start-up: created, then shown.
+class WebPanelAtStart : public testsupport::MainWindowFixture {
+protected:
+    WebPanelAtStart() { keepWindowHidden(); }
+};
+
 } // namespace
+
+// The browser engine takes far longer to start than the window: the window is shown and drawn
+// first, and the panel's engine view is made after that, from the event loop, and opens the
+// product page then.
+TEST_F(WebPanelAtStart, TheWindowIsDrawnBeforeTheBrowserIsMade)
+{
+    platform::Browser& browser = *form->CppWebBrowser1;
+    EXPECT_EQ(browser.objectName(), QStringLiteral("CppWebBrowser1"));
+    EXPECT_TRUE(browser.silent());
+    EXPECT_EQ(browser.view(), nullptr);
+    EXPECT_EQ(webEngineViews(), 0);
+    // Waiting is not enough: a window that is never drawn never starts the engine.
+    QTest::qWait(300);
+    EXPECT_EQ(webEngineViews(), 0);
+
+    PaintCounter paints({form->suiForm1, form->LVUsers->viewport(), form->Panel1, &browser});
+    bool drawnBeforeView = false;
+    QObject::connect(&browser, &platform::Browser::viewCreated, [&] { drawnBeforeView = paints.allPainted(); });
+    form->show();
+    EXPECT_EQ(webEngineViews(), 0);
+    EXPECT_FALSE(paints.anyPainted());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.view() != nullptr; }, 20000));
+    EXPECT_TRUE(drawnBeforeView);
+    EXPECT_EQ(webEngineViews(), 1);
+    EXPECT_EQ(browser.view()->parentWidget(), &browser);
+    EXPECT_TRUE(browser.view()->isVisible());
+    EXPECT_EQ(browser.view()->geometry(), QRect(0, 0, 369, 69));
+
+    ASSERT_TRUE(pageShownWithoutScrollBars(browser));
+    EXPECT_EQ(browser.url(), QUrl(QStringLiteral("qrc:/tarvel/web/product.html")));
+    // The view follows the panel as the window is resized.
+    form->resize(1000, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browser.view()->geometry(), QRect(QPoint(0, 0), form->Panel1->size()));
+    EXPECT_EQ(browser.view()->width(), 1000 - 488 - 7);
+    EXPECT_EQ(webEngineViews(), 1);
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
 
 TEST_F(WebPanel, ShowsTheProductPageSilentlyWithoutScrollBars)
 {

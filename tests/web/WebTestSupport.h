@@ -28,9 +28,13 @@
 namespace tarvel::webtest {
 
 // The script's value, run in the application's world after every script given to the page
-// before it (the browser's own included); nothing on a time-out.
+// before it (the browser's own included); nothing on a time-out or while the browser has no
+// view yet.
 inline std::optional<QVariant> evaluate(platform::Browser& browser, const QString& script)
 {
+    if (browser.page() == nullptr) {
+        return std::nullopt;
+    }
     std::optional<QVariant> result;
     browser.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                   [&result](const QVariant& value) { result = value; });

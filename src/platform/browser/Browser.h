@@ -1,14 +1,31 @@
 // The embedded browser: a Qt WebEngine view with the operations the system uses (quiet mode,
-// navigation, the document-complete event and the body's scroll setting).
+// navigation, the document-complete event and the body's scroll setting), made after the
+// window that holds it has first been drawn.
 #pragma once
 
-#include <QWebEngineView>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineSettings>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QWebEnginePage;
+class QWebEngineView;
 
 namespace tarvel::platform {
 
 class BrowserPage;
 
-class Browser : public QWebEngineView {
+// Starting the browser engine takes about a second and a hundred megabytes, more than the rest
+// of a window. So a Browser is a plain widget at first, and the engine's view inside it is made
+// by a queued call once the Browser has been painted for the first time: its window is on the
+// screen by then. What is said to the Browser before (quiet mode, settings, the address to
+// open) is kept and given to the view when it is made; the Browser object, its name and its
+// place never change.
+class Browser : public QWidget {
     Q_OBJECT
 public:
     explicit Browser(QWidget* parent = nullptr);
@@ -18,31 +35,53 @@ public:
     void setSilent(bool silent);
     bool silent() const;
 
-    // Opens an address (or a plain local file path); returns at once.
+    // A setting of the engine's page.
+    void setWebAttribute(QWebEngineSettings::WebAttribute attribute, bool on);
+
+    // Opens an address (or a plain local file path); returns at once. Before the view is made,
+    // the address last given is opened as soon as it is.
     void navigate(const QString& address);
 
     // Turns the scroll bars of the top document off: its body gets scroll="no" and hidden
     // overflow. A document that is not HTML, or whose body is a frameset, is left alone.
-    // Runs asynchronously; scripts given to the page later run after it.
+    // Runs asynchronously; scripts given to the page later run after it. Without a view there
+    // is no document, and nothing to do.
     void hideScrollBars();
 
-    // Keeps the view out of the window's Tab order; a click still gives it the keyboard. The
-    // engine makes its drawing surface a Tab stop whenever it creates one, so the setting
+    // Keeps the browser out of the window's Tab order; a click still gives it the keyboard.
+    // The engine makes its drawing surface a Tab stop whenever it creates one, so the setting
     // holds for every surface it makes.
     void keepOutOfTabOrder();
 
+    // Makes the engine's view now, unless it exists.
+    void createView();
+    // The engine's view and its page: null until the view is made.
+    QWebEngineView* view() const { return m_view; }
+    QWebEnginePage* page() const;
+    // The address of the document shown: empty until the view has committed one.
+    QUrl url() const;
+
 Q_SIGNALS:
+    // The engine's view has been made; it fills the Browser.
+    void viewCreated();
     // The top document has finished loading (ok is false for a failed load).
     void documentComplete(bool ok);
 
 protected:
-    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void leaveTabOrder(QWidget* widget) const;
 
-    BrowserPage* m_page;
+    QWebEngineView* m_view = nullptr;
+    BrowserPage* m_page = nullptr;
+    bool m_silent = false;
     bool m_outOfTabOrder = false;
+    bool m_creationQueued = false;
+    std::vector<std::pair<QWebEngineSettings::WebAttribute, bool>> m_attributes;
+    std::optional<QString> m_waitingAddress;
 };
 
 } // namespace tarvel::platform
