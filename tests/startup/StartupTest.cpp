@@ -5,6 +5,7 @@
 
 #include "app/Startup.h"
 #include "app/TFMain.h"
+#include "platform/browser/Browser.h"
 #include "platform/events/Synchronizer.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/files/Paths.h"
@@ -242,11 +243,24 @@ int browserEngineReport(int argc, char** argv, const char* environmentRules, boo
     platform::setDialogs(std::make_unique<Boxes>(&shown));
     CapturedStderr captured;
     bool started = false;
+    bool engineStarted = false;
     app::run(argc, argv, [&] {
         started = true;
-        QTimer::singleShot(0, FMain, [] { FMain->close(); });
+        // The engine starts with the web panel's view, after the window's first paint: the
+        // window closes once it is there (or, failing that, after a while).
+        if (FMain->CppWebBrowser1->view() != nullptr) {
+            engineStarted = true;
+            QTimer::singleShot(0, FMain, [] { FMain->close(); });
+            return;
+        }
+        QObject::connect(FMain->CppWebBrowser1, &platform::Browser::viewCreated, FMain, [&engineStarted] {
+            engineStarted = true;
+            QTimer::singleShot(0, FMain, [] { FMain->close(); });
+        });
+        QTimer::singleShot(30000, FMain, [] { FMain->close(); });
     });
     const QString text = captured.text();
+    check(engineStarted, "the browser engine started");
     qsizetype reportLines = 0;
     for (const QString& line : text.split(u'\n')) {
         if (line.startsWith(QLatin1String("qt.webenginecontext"))) {
