@@ -3,6 +3,7 @@
 // ends at once when closed. A real window, a real prefix table, loopback servers.
 #include "support/LoopbackServer.h"
 #include "support/MainWindowFixture.h"
+#include "support/SearchPages.h"
 
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
@@ -45,15 +46,11 @@ using platform::gbk::fromUtf8;
 using testsupport::LoopbackServer;
 using testsupport::SilentServer;
 
+using testsupport::searchPage;
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string searchPage(const std::string& locationGbk)
-{
-    return "<html><body>" + fromUtf8("来自") + "ab<b>:1" + locationGbk + "</nobr>" + fromUtf8("号码归属地") +
-           "</body></html>";
-}
 
 class NetworkWait : public testsupport::MainWindowFixture {
 protected:

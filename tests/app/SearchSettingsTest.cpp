@@ -4,6 +4,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
+#include "support/SearchPages.h"
 
 #include "app/AboutBox.h"
 #include "app/TFMain.h"
@@ -25,13 +26,9 @@ using namespace tarvel;
 using platform::gbk::fromUtf8;
 using testsupport::LoopbackServer;
 
-namespace {
+using testsupport::searchPage;
 
-std::string searchPage(const std::string& locationGbk)
-{
-    return "<html><body>" + fromUtf8("来自") + "ab<b>:1" + locationGbk + "</nobr>" + fromUtf8("号码归属地") +
-           "</body></html>";
-}
+namespace {
 
 class SearchSettings : public testsupport::MainWindowFixture {
 protected:

@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "support/HostilePages.h"
 #include "support/LoopbackServer.h"
+#include "support/SearchPages.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -29,13 +30,9 @@ using namespace tarvel;
 using platform::gbk::fromUtf8;
 using testsupport::LoopbackServer;
 
-namespace {
+using testsupport::searchPage;
 
-std::string searchPage(const std::string& locationGbk)
-{
-    return "<html><body>" + fromUtf8("来自") + "ab<b>:1" + locationGbk + "</nobr>" + fromUtf8("号码归属地") +
-           "</body></html>";
-}
+namespace {
 
 // A private temporary folder and web settings of the test's own.
 class WebFetch : public ::testing::Test {

@@ -2,6 +2,7 @@
 // start like a formula arrive as text behind an apostrophe, markup arrives as it is.
 #include "support/LookupTool.h"
 #include "support/LoopbackServer.h"
+#include "support/SearchPages.h"
 
 #include "platform/text/Gbk.h"
 
@@ -15,15 +16,11 @@ using namespace tarvel;
 using namespace tarvel::testsupport;
 using platform::gbk::fromUtf8;
 
+using testsupport::searchPage;
+
 namespace {
 
 // A search page that answers the location as the cut finds it.
-std::string searchPage(const std::string& location)
-{
-    return "<html><body>" + fromUtf8("来自") + "ab<b>:1" + location + "</nobr>" + fromUtf8("号码归属地") +
-           "</body></html>";
-}
-
 } // namespace
 
 TEST(LookupFormula, AnswersAndNamesThatStartLikeAFormulaArriveAsText)

@@ -6,6 +6,7 @@
 #include "core/SearchSettings.h"
 #include "platform/text/Gbk.h"
 #include "support/LoopbackServer.h"
+#include "support/SearchPages.h"
 #include "tools/ExitStatus.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,9 @@ using namespace tarvel;
 using namespace tarvel::testsupport;
 using platform::gbk::fromUtf8;
 
-namespace {
+using testsupport::searchPage;
 
-std::string searchPage(const std::string& locationGbk)
-{
-    return "<html><body>" + fromUtf8("来自") + "ab<b>:1" + locationGbk + "</nobr>" + fromUtf8("号码归属地") +
-           "</body></html>";
-}
+namespace {
 
 class LookupWeb : public WebRunFixture {
 protected:
