@@ -58,6 +58,44 @@ std::string joinedLines(std::string_view bytes)
     return text;
 }
 
+// Each C1 control character (U+0080..U+009F) of a UTF-8 text as the byte 0x1A, one character
+// at a time.
+std::string c1Marked(std::string_view utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i]) == 0xC2 &&
+            static_cast<unsigned char>(utf8[i + 1]) >= 0x80 && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            out += '\x1A';
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+// What the table may take, the plain way: no byte below 0x20 nor 0x7F, the province before
+// the first "-" and the type after it at most 255 bytes each.
+bool fitsTheTable(std::string_view answer)
+{
+    std::size_t part = 0;
+    bool dashSeen = false;
+    for (const char c : answer) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            return false;
+        }
+        if (c == '-' && !dashSeen) {
+            dashSeen = true;
+            part = 0;
+        } else if (++part > 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -74,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
 
-    // The text is the page's lines, converted when declared UTF-8, joined with CR LF.
+    // The text is the page's lines, converted (C1 controls marked) when declared UTF-8, joined
+    // with CR LF.
     const std::string text = core::pageText(page, contentType);
-    const std::string expected = joinedLines(utf8 ? std::string_view(platform::gbk::fromUtf8(page)) : page);
+    const std::string expected =
+        joinedLines(utf8 ? std::string_view(platform::gbk::fromUtf8(c1Marked(page))) : page);
     if (text != expected) {
         __builtin_trap();
     }
@@ -85,8 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
 
+    // An answer holds no control byte and fits the table, and the rule agrees with the plain one.
     const std::optional<std::string> answer = core::cutAnswer(text);
-    if (answer && answer->size() > 10000) {
+    if (answer && (answer->size() > 10000 || !fitsTheTable(*answer))) {
+        __builtin_trap();
+    }
+    if (core::fitsTheTable(page) != fitsTheTable(page)) {
         __builtin_trap();
     }
     return 0;

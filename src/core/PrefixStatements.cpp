@@ -88,9 +88,9 @@ WebAnswer splitWebAnswer(const std::string& answer)
 {
     const size_t dash = answer.find('-');
     if (dash == std::string::npos) {
-        return WebAnswer{std::string(), std::string(1, ' '), answer.substr(0, 255)};
+        return WebAnswer{std::string(), std::string(1, ' '), answer.substr(0, kAnswerTextBytes)};
     }
-    return WebAnswer{answer.substr(0, dash), std::string(1, ' '), answer.substr(dash + 1, 255)};
+    return WebAnswer{answer.substr(0, dash), std::string(1, ' '), answer.substr(dash + 1, kAnswerTextBytes)};
 }
 
 StoredAnswer storeWebAnswer(platform::Connection& connection, const std::string& key, const std::string& answer,

@@ -130,6 +130,32 @@ std::string joinedLines(std::string_view bytes)
     return text;
 }
 
+// Each C1 control character of a UTF-8 text ("\xC2\x80".."\xC2\x9F") as the one byte 0x1A. A
+// 0xC2 is always the lead byte of a character, so the pairs are exactly those characters.
+void markC1Controls(std::string& utf8)
+{
+    std::size_t to = utf8.find('\xC2');
+    if (to == std::string::npos) {
+        return;
+    }
+    for (std::size_t from = to; from < utf8.size(); ++from) {
+        const auto next = from + 1 < utf8.size() ? static_cast<unsigned char>(utf8[from + 1]) : 0u;
+        if (utf8[from] == '\xC2' && next >= 0x80 && next <= 0x9F) {
+            utf8[to++] = '\x1A';
+            ++from;
+        } else {
+            utf8[to++] = utf8[from];
+        }
+    }
+    utf8.resize(to);
+}
+
+bool isControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
 } // namespace
 
 WebLookupSettings& webLookupSettings()
@@ -191,9 +217,22 @@ std::string pageText(std::string_view bytes, std::string_view contentType)
     if (declaresUtf8(bytes, contentType)) {
         // Line ends and the zero byte are the same single bytes in UTF-8 and GBK, and the
         // conversion passes them through, so joining the lines first gives the same text.
-        return platform::gbk::fromUtf8(joinedLines(bytes));
+        std::string text = joinedLines(bytes);
+        markC1Controls(text);
+        return platform::gbk::fromUtf8(text);
     }
     return joinedLines(bytes);
+}
+
+bool fitsTheTable(std::string_view answer)
+{
+    if (std::any_of(answer.begin(), answer.end(), isControl)) {
+        return false;
+    }
+    const std::size_t dash = answer.find('-');
+    const std::string_view province = dash == std::string_view::npos ? std::string_view() : answer.substr(0, dash);
+    const std::string_view type = dash == std::string_view::npos ? answer : answer.substr(dash + 1);
+    return province.size() <= kAnswerTextBytes && type.size() <= kAnswerTextBytes;
 }
 
 std::optional<std::string> cutAnswer(std::string_view text)
@@ -218,7 +257,11 @@ std::optional<std::string> cutAnswer(std::string_view text)
     if (p3 < 8 || v.size() < 6) {
         return std::string();
     }
-    return v.substr(5, p3 - 7);
+    std::string answer = v.substr(5, p3 - 7);
+    if (!fitsTheTable(answer)) {
+        return std::nullopt;
+    }
+    return answer;
 }
 
 } // namespace tarvel::core

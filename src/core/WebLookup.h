@@ -47,10 +47,24 @@ bool declaresUtf8(std::string_view bytes, std::string_view contentType);
 
 // The page bytes as the cut sees them: GBK (a page declared UTF-8 by its Content-Type or its
 // meta tag is converted), read as lines that end at CR, LF or CR LF, up to a zero byte, and
-// joined again with CR LF after every line.
+// joined again with CR LF after every line. A C1 control character of a UTF-8 page
+// (U+0080..U+009F), which GBK lacks, becomes the control byte 0x1A (SUB) where any other
+// character GBK lacks becomes '?': one byte either way, so the cut's offsets are the same,
+// and such an answer fails fitsTheTable.
 std::string pageText(std::string_view bytes, std::string_view contentType);
 
-// The location cut out of the page text; nothing when the markers are missing or too early.
+// The most GBK bytes of a province or a type taken from the web: the table's own limit, as
+// tarvel-prefixes takes a name.
+constexpr std::size_t kAnswerTextBytes = 255;
+
+// Whether an answer may be shown and stored: its province (before the first "-") and its type
+// (after it; the whole answer when there is none), as splitWebAnswer parts it, each hold at
+// most kAnswerTextBytes bytes and no control byte (below 0x20, or 0x7F): no escape sequence
+// or line break from a page reaches the table, and from there a terminal or a file.
+bool fitsTheTable(std::string_view answer);
+
+// The location cut out of the page text; nothing when the markers are missing or too early,
+// or when what stands between them fails fitsTheTable: such a page has no answer.
 std::optional<std::string> cutAnswer(std::string_view text);
 
 } // namespace tarvel::core

@@ -1,6 +1,8 @@
 // A hostile search page's answer on its whole road through the window: looked up, shown in the
 // list, and written out as CSV, as a workbook and as the forum's table, where it must arrive as
-// text each time, never as a formula or as markup.
+// text each time, never as a formula or as markup; and answers the table must not take (control
+// bytes, texts too long), which leave their numbers with empty texts and store nothing.
+#include "support/HostileAnswers.h"
 #include "support/LoopbackServer.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
@@ -20,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <httplib.h>
+
+#include <map>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -104,4 +108,43 @@ TEST_F(HostileAnswer, AFormulaAndAScriptArriveAsTextInEveryFileTheWindowWrites)
                          "<tr bgcolor='#ffffff'><td>13900012345</td><td>=cmd|&#39; /C calc&#39;!A0</td><td> </td>"
                          "<td>&lt;script&gt;alert(1)&lt;/script&gt;</td></tr>" +
                          web::tableTail());
+}
+
+TEST_F(HostileAnswer, ControlBytesAndOverlongTextsLeaveEmptyRowsAndStoreNothing)
+{
+    // Case i answers the prefix 139iiii, all in one batch.
+    const std::vector<testsupport::AnswerCase> cases = testsupport::answerCases();
+    testsupport::LoopbackServer server;
+    server.get("/web", [&](const httplib::Request& req, httplib::Response& res) {
+        const testsupport::AnswerCase& c = cases.at(std::stoul(req.get_param_value("query").substr(3, 4)));
+        res.set_content(c.page, c.contentType);
+    });
+    server.start();
+    core::webLookupSettings().searchUrl = server.base() + "/web?query=";
+
+    std::string lines;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        lines += testsupport::answerCaseKey(i) + "\n";
+    }
+    form->Memo1->setLines(lines);
+    form->suiButton1Click();
+    ASSERT_TRUE(workersDone(60000));
+    QCoreApplication::processEvents();
+
+    std::map<std::string, std::vector<std::string>> rows;
+    for (int i = 0; i < list().count(); ++i) {
+        rows[list().caption(i)] = list().item(i).subItems;
+    }
+    ASSERT_EQ(rows.size(), cases.size());
+    EXPECT_EQ(server.requests().size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const testsupport::AnswerCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string key = testsupport::answerCaseKey(i);
+        const std::vector<std::string> expected = c.answer
+                                                      ? std::vector<std::string>{c.answer->first, " ", c.answer->second}
+                                                      : std::vector<std::string>{"", "", ""};
+        EXPECT_EQ(rows[key], expected);
+        EXPECT_EQ(storedTexts(key), c.answer ? expected : std::vector<std::string>{});
+    }
 }

@@ -87,30 +87,6 @@ protected:
             .entryList({QStringLiteral("*.tmp")}, QDir::Files);
     }
 
-    // The texts the table holds for the key's prefix, one record's after the other's.
-    std::vector<std::string> storedTexts(const std::string& key) const
-    {
-        std::vector<std::string> texts;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(programFolder() + QStringLiteral("myid.mdb")).constData(), &db,
-                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return texts;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "select Sec, City, Type from TMobile where ?1 between HB and HE", -1, &stmt, nullptr);
-        sqlite3_bind_int64(stmt, 1, std::stoll(key.substr(0, 7)));
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int i = 0; i < 3; ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                texts.push_back(platform::gbk::fromUtf8(text != nullptr ? text : ""));
-            }
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return texts;
-    }
-
     std::vector<std::vector<std::string>> rows() const
     {
         std::vector<std::vector<std::string>> out;

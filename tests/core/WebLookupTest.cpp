@@ -2,6 +2,7 @@
 // search address and the page file's name.
 #include "core/WebLookup.h"
 #include "platform/text/Gbk.h"
+#include "support/HostileAnswers.h"
 #include "support/HostilePages.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,43 @@ TEST(CutAnswer, CountsBytesNotCharacters)
     EXPECT_EQ(cutAnswer(text), jiangsu.substr(3) + "-x");
 }
 
+TEST(CutAnswer, GivesNoAnswerWhereTheTableMustNotTakeIt)
+{
+    for (const testsupport::AnswerCase& c : testsupport::answerCases()) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string> answer = cutAnswer(pageText(c.page, c.contentType));
+        if (c.answer) {
+            EXPECT_EQ(answer, c.answer->first + "-" + c.answer->second);
+        } else {
+            EXPECT_EQ(answer, std::nullopt);
+        }
+    }
+}
+
+TEST(CutAnswer, TheTableRuleCountsTheProvinceAndTheTypeApart)
+{
+    const struct {
+        std::string answer;
+        bool fits;
+    } cases[] = {
+        {"", true},
+        {"-", true},
+        {std::string(255, 'p') + "-" + std::string(255, 't'), true},
+        {std::string(255, 'p') + "-" + std::string(100, 't') + "-" + std::string(154, 't'), true},
+        {std::string(255, 'p') + "-" + std::string(100, 't') + "-" + std::string(155, 't'), false},
+        {std::string(255, 't'), true},
+        {std::string(256, 't'), false},
+        {std::string(256, 'p') + "-", false},
+        {"a b~" + std::string("\x80\xFF"), true},
+        {std::string("a\0b", 3), false},
+        {"a\x1f", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.size());
+        EXPECT_EQ(core::fitsTheTable(c.answer), c.fits);
+    }
+}
+
 TEST(PageText, ReadsLinesAndJoinsThemWithCrLf)
 {
     const struct {
@@ -93,6 +131,19 @@ TEST(PageText, ConvertsPagesDeclaredUtf8)
     const std::string gbk = page(expected);
     EXPECT_EQ(cutAnswer(pageText(gbk, "text/html; charset=GBK")), expected);
     EXPECT_EQ(cutAnswer(pageText(gbk, "text/html")), expected);
+}
+
+TEST(PageText, TakesAC1ControlOfAUtf8PageAsOneControlByte)
+{
+    // One byte, as the '?' of any other character GBK lacks: the cut's offsets stay, and a
+    // C1 control the cut skips leaves the answer as it was.
+    const std::string answer = fromUtf8("江苏-中国移动");
+    const std::string utf8 = "text/html; charset=utf-8";
+    EXPECT_EQ(pageText("a\xC2\x80" "b\xC2\x9F" "c\xC2\xA0" "d", utf8), "a\x1A" "b\x1A" "c?d\r\n");
+    EXPECT_EQ(cutAnswer(pageText("0123456789\xC2\x9B" "来自ab<b>:\xC2\x85" "江苏-中国移动</nobr>号码归属地", utf8)),
+              answer);
+    // The same bytes on a GBK page are two bytes of a character, left as they are.
+    EXPECT_EQ(pageText("a\xC2\x80" "b", "text/html"), "a\xC2\x80" "b\r\n");
 }
 
 TEST(PageText, FindsTheDeclaredCharsetWherePagesPutIt)

@@ -1,8 +1,10 @@
 // tarvel-lookup --web against hostile pages (backtracking heads, a gzip bomb, endless and slow
-// streams): each run ends, no page file grows past the limit, and none is left behind.
+// streams): each run ends, no page file grows past the limit, and none is left behind. Answers
+// the table must not take (control bytes, texts too long) are neither stored nor written.
 #include "WebRunFixture.h"
 
 #include "platform/text/Gbk.h"
+#include "support/HostileAnswers.h"
 #include "support/HostilePages.h"
 #include "support/LoopbackServer.h"
 #include "tools/ExitStatus.h"
@@ -99,6 +101,7 @@ protected:
     }
 
     long long largestPageSeen() const { return m_largest; }
+    std::string searchUrl() const { return m_server.base() + "/web?query="; }
 
 private:
     void watchPageFolder()
@@ -202,4 +205,75 @@ TEST_F(HostilePages, EachRunEndsAndNoPageFileGrowsPastTheLimit)
         EXPECT_LE(largestPageSeen(), static_cast<long long>(kLimit));
         EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
     }
+}
+
+namespace {
+
+// Whether bytes hold a control byte other than the CR LF that ends each line, or (UTF-8) a C1
+// control character.
+bool holdsControls(const QByteArray& bytes, bool utf8)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F ||
+            (utf8 && c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+             static_cast<unsigned char>(bytes[i + 1]) <= 0x9F)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(HostilePages, AnswersTheTableMustNotTakeAreNotStoredAndNoControlByteIsWritten)
+{
+    // Case i answers the prefix 139iiii; one run asks them all.
+    const std::vector<AnswerCase> cases = answerCases();
+    QByteArray input;
+    std::string expected = "手机,省,市,类型\r\n";
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string key = answerCaseKey(i);
+        Case page = whole(cases[i].page);
+        page.contentType = cases[i].contentType;
+        add(key.substr(0, 7) + "0000", page);
+        input += QByteArray::fromStdString(key + "\n");
+        expected += "\"" + key + "\",";
+        if (cases[i].answer) {
+            expected += "\"" + platform::gbk::toUtf8(cases[i].answer->first) + "\",\" \",\"" +
+                        platform::gbk::toUtf8(cases[i].answer->second) + "\"\r\n";
+        } else {
+            expected += "\"\",\"\",\"\"\r\n";
+            ++refused;
+        }
+    }
+
+    const ToolRun first = runWeb(input, searchUrl(), {QStringLiteral("--web"), QStringLiteral("--utf8")});
+    EXPECT_EQ(first.status, tools::kExitOk) << first.err.toStdString();
+    EXPECT_EQ(first.out.toStdString(), expected);
+    EXPECT_FALSE(holdsControls(first.out, true));
+    EXPECT_TRUE(first.err.contains(QByteArray::fromStdString(std::to_string(refused) + " without a web answer")))
+        << first.err.toStdString();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::vector<std::string> records = stored(1390000 + static_cast<int>(i));
+        if (cases[i].answer) {
+            EXPECT_EQ(records, std::vector<std::string>{platform::gbk::toUtf8(cases[i].answer->first) + "| |" +
+                                                        platform::gbk::toUtf8(cases[i].answer->second)});
+        } else {
+            EXPECT_TRUE(records.empty()) << records.front();
+        }
+    }
+    EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
+
+    // Again, in GBK: the stored answers come from the table, the others from the pages again.
+    const ToolRun again = runWeb(input, searchUrl());
+    EXPECT_EQ(again.status, tools::kExitOk) << again.err.toStdString();
+    EXPECT_EQ(again.out.toStdString(), fromUtf8(expected));
+    EXPECT_FALSE(holdsControls(again.out, false));
 }
