@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -262,7 +265,7 @@ TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
 
-TEST_F(WebLookup, ATemporaryFolderThatIsNotTheUsersOwnIsASilentFailedFetch)
+TEST_F(WebLookup, APageFolderThatCannotBeUsedIsASilentFailedFetch)
 {
     LoopbackServer server;
     server.get("/web", [](const httplib::Request&, httplib::Response& res) {
@@ -271,15 +274,46 @@ TEST_F(WebLookup, ATemporaryFolderThatIsNotTheUsersOwnIsASilentFailedFetch)
     server.start();
     useServer(server);
     const QByteArray folder = QFile::encodeName(tempFolder() + QStringLiteral("tarvel-") + QString::number(getuid()));
-    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
-    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
-
-    run({"13910000000"});
-    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"13910000000", "", "", ""}}));
-    EXPECT_EQ(form->PendingCount, 0);
-    EXPECT_TRUE(server.requests().empty());
-    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
-    EXPECT_TRUE(QDir(QString::fromLocal8Bit(folder)).entryList(QDir::Files).isEmpty());
+    const QByteArray plainFile = QFile::encodeName(tempFolder() + QStringLiteral("not-a-folder"));
+    const QByteArray missing = QFile::encodeName(tempFolder() + QStringLiteral("missing"));
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a folder others may write",
+         [&] {
+             ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+             ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+         }},
+        {"TMPDIR naming a file",
+         [&] {
+             QFile file(QString::fromLocal8Bit(plainFile));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             qputenv("TMPDIR", plainFile);
+         }},
+        {"TMPDIR naming a folder that does not exist", [&] { qputenv("TMPDIR", missing); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->LVUsers->items()->clear();
+        c.plant();
+        run({"13910000000", "13800001234", "13920000000"});
+        // Rows come as their answers do: compared in the order of the numbers.
+        std::vector<std::vector<std::string>> got = rows();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<std::vector<std::string>>{
+                           {"13800001234", fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")},
+                           {"13910000000", "", "", ""},
+                           {"13920000000", "", "", ""}}));
+        EXPECT_EQ(form->PendingCount, 0);
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+        EXPECT_TRUE(QDir(QString::fromLocal8Bit(folder)).entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(missing)));
+        qputenv("TMPDIR", tmp);
+        QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+    }
 }
 
 TEST_F(WebLookup, AnAnswerWaitingPastTheStoreTimeOutIsShownAndNotStored)

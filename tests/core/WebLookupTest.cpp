@@ -228,3 +228,20 @@ TEST(PageFileName, IsMadeOfThePrefixAndStaysInsideTheFolder)
     EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 1), "/tmp/t/1380013000007045-1.tmp");
     EXPECT_EQ(core::pageFileName("/tmp/t/", "13800138000", 7, 45, 12), "/tmp/t/1380013000007045-12.tmp");
 }
+
+TEST(PageFileName, StaysShortWhateverTheKey)
+{
+    // A name the system refuses would fail the key's fetch: the name is the prefix's, never the
+    // key's, so no key makes it long.
+    for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{246}, std::size_t{300},
+                                     std::size_t{4096}, std::size_t{1} << 20}) {
+        for (const char filler : {'9', '/', '\xD6'}) {
+            const std::string key = ("1380013" + std::string(length, filler)).substr(0, length);
+            SCOPED_TRACE(testing::Message() << length << " bytes of " << int(filler));
+            const std::string name = core::pageFileName("/tmp/t/", key, 99, 999, 99);
+            ASSERT_EQ(name.rfind("/tmp/t/", 0), 0u);
+            EXPECT_LE(name.size() - 7, 200u) << name;
+            EXPECT_EQ(name.find('/', 7), std::string::npos) << name;
+        }
+    }
+}

@@ -57,6 +57,25 @@ TEST_F(TempRoot, RefusesASymbolicLink)
     EXPECT_THROW(userTempFolder(), Error);
 }
 
+TEST_F(TempRoot, AMissingTemporaryFolderIsRefusedNotReplacedByTheRootFolder)
+{
+    // Qt's temporary path is empty then; the folder must not become /tarvel-<uid>.
+    const QString missing = m_root.path() + QStringLiteral("/missing");
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    const QString rootFolder = QStringLiteral("/tarvel-") + QString::number(getuid());
+    const bool rootFolderBefore = QFileInfo::exists(rootFolder);
+    try {
+        userTempFolder();
+        ADD_FAILURE() << "a folder was made";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find(QFile::encodeName(missing + QStringLiteral("/tarvel-")).toStdString()),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(QFileInfo::exists(rootFolder), rootFolderBefore);
+}
+
 TEST(Paths, ApplicationFolderEndsWithASeparator)
 {
     const QString folder = applicationFolder();

@@ -39,7 +39,14 @@ void overrideApplicationFolder(const QString& folder)
 
 QString userTempFolder()
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/tarvel-") + QString::number(getuid());
+    // Qt names no folder when the one TMPDIR names does not exist: that folder is still the
+    // place (and mkdir says why it cannot be used), never the root folder.
+    QString base = QDir::tempPath();
+    if (base.isEmpty()) {
+        const QString named = qEnvironmentVariable("TMPDIR");
+        base = QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : named);
+    }
+    const QString folder = base + QStringLiteral("/tarvel-") + QString::number(getuid());
     const QByteArray path = QFile::encodeName(folder);
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         throw Error(gbk::fromUnicode(

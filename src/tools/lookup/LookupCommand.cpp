@@ -9,7 +9,6 @@
 #include "Progress.h"
 #include "core/IndexCache.h"
 #include "core/PrefixIndex.h"
-#include "platform/files/Paths.h"
 #include "tools/DefaultDatabase.h"
 #include "tools/ToolFailure.h"
 
@@ -357,14 +356,8 @@ int run(const Call& call)
     }
 
     InputFiles inputs(call.inputs);
-    if (call.web) {
-        // A temporary folder that cannot be the user's own is refused before any row.
-        try {
-            platform::userTempFolder();
-        } catch (const platform::Error& error) {
-            throw ToolFailure(tools::kExitIo, platform::gbk::toUtf8(error.what()));
-        }
-    }
+    // With --web, a temporary folder that cannot hold page files (not the user's own, not
+    // writable) fails the fetches that need one: the output is complete all the same.
     OutputSink out(call.output);
     Progress progress(Progress::wanted(inputs.knownSize()), inputs.knownSize());
     const LookupRun::Options options{call.utf8, call.web};

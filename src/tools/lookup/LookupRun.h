@@ -122,7 +122,7 @@ private:
     // The key's field in the output's encoding, written into the rows.
     void appendKeyField(std::string_view key, std::size_t padded, bool plain);
     // Asks the web for a key whose prefix has no record; the records it leaves for the prefix.
-    // Throws ToolFailure (I/O) when there is no page file to fetch into.
+    // A page file that cannot be made fails the key's fetch as a network failure does.
     PrefixHits askWeb(const std::string& key, std::uint32_t prefix);
 
     void append(const char* bytes, std::size_t size)

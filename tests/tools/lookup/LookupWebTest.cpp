@@ -1,6 +1,7 @@
 // tarvel-lookup --web against a search page on loopback: misses fetched one at a time, cut and
 // stored as the window stores them, and answered from the table on the next run; failed
-// fetches, a locked table and a refused temporary folder each end with their own status.
+// fetches (a page folder that cannot be used among them) and a locked table each end with their
+// own status, the output complete.
 #include "WebRunFixture.h"
 
 #include "core/SearchSettings.h"
@@ -300,48 +301,76 @@ TEST_F(LookupWeb, AnAnswerThatWaitsPastTheStoreTimeOutIsShownAndEndsWithStatusTh
     EXPECT_TRUE(stored(1390000).empty());
 }
 
-TEST_F(LookupWeb, ATemporaryFolderThatIsNotTheUsersOwnEndsWithStatusFourAndNoOutputFile)
+TEST_F(LookupWeb, APageFolderThatCannotBeUsedFailsItsFetchesAndTheOutputIsComplete)
 {
     QTemporaryDir elsewhere;
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700), 0);
     const QByteArray userFolder = QFile::encodeName(pageFolder());
+    const QByteArray plainFile = QFile::encodeName(folder.writeFile(QStringLiteral("not-a-folder"), "x"));
+    const QByteArray missing = QFile::encodeName(tmpPath() + QStringLiteral("/missing"));
     const struct {
         const char* what;
         std::function<void()> plant;
+        std::string reason;
+        bool asRootToo;
     } cases[] = {
         {"a symbolic link",
-         [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), userFolder), 0); }},
+         [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), userFolder), 0); },
+         userFolder.toStdString() + " is not a private folder", true},
         {"a folder others may write",
          [&] {
              ASSERT_EQ(::mkdir(userFolder, 0700), 0);
              ASSERT_EQ(::chmod(userFolder, 0777), 0);
-         }},
-        {"a file", [&] { ASSERT_EQ(::close(::open(userFolder, O_CREAT | O_WRONLY, 0600)), 0); }},
+         },
+         userFolder.toStdString() + " is not a private folder", true},
+        {"a file", [&] { ASSERT_EQ(::close(::open(userFolder, O_CREAT | O_WRONLY, 0600)), 0); },
+         userFolder.toStdString() + " is not a private folder", true},
+        {"a folder its user may not write", [&] { ASSERT_EQ(::mkdir(userFolder, 0500), 0); },
+         "Cannot create the page file " + userFolder.toStdString(), false},
+        {"TMPDIR naming a file", [&] { qputenv("TMPDIR", plainFile); },
+         "Cannot create the temporary folder " + plainFile.toStdString() + "/tarvel-", true},
+        {"TMPDIR naming a folder that does not exist", [&] { qputenv("TMPDIR", missing); },
+         "Cannot create the temporary folder " + missing.toStdString() + "/tarvel-", true},
     };
+    const QByteArray expected = QByteArray(kHeader) + "\"13900001111\",\"\",\"\",\"\"\r\n" +
+                                "\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n" +
+                                "\"13700001111\",\"\",\"\",\"\"\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (::getuid() == 0 && !c.asRootToo) {
+            continue; // the superuser writes anywhere
+        }
         c.plant();
         const QString output = folder.path(QStringLiteral("out.csv"));
-        for (const QStringList& extra : {QStringList{QStringLiteral("--web"), QStringLiteral("-o"), output},
-                                         QStringList{QStringLiteral("--web")}}) {
-            const ToolRun result = run("13900001111\n13800001234\n", extra);
-            EXPECT_EQ(result.status, tools::kExitIo);
-            EXPECT_TRUE(result.out.isEmpty());
-            EXPECT_TRUE(result.err.startsWith("tarvel-lookup: ")) << result.err.toStdString();
-            EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
-            expectMessages(result, {userFolder.toStdString(), "not a private folder"});
-            EXPECT_TRUE(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}).isEmpty());
+        QFile::remove(output);
+        for (const bool toFile : {true, false}) {
+            QStringList extra{QStringLiteral("--web"), QStringLiteral("--utf8")};
+            if (toFile) {
+                extra << QStringLiteral("-o") << output;
+            }
+            const ToolRun result = run("13900001111\n13800001234\n13700001111\n", extra);
+            EXPECT_EQ(result.status, tools::kExitWeb) << result.err.toStdString();
+            EXPECT_EQ(toFile ? folder.readFile(QStringLiteral("out.csv")) : result.out, expected);
+            expectMessages(result, {"3 numbers, 3 rows, 2 not found, 0 learned from the web, 2 web fetches failed\n",
+                                    "tarvel-lookup: 2 web fetches failed, their numbers written as not found: ",
+                                    c.reason});
+            EXPECT_EQ(result.err.count('\n'), 2) << result.err.toStdString();
         }
+        // Nothing was asked, and nothing written where the page files would have gone.
         EXPECT_TRUE(server.requests().empty());
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(missing)));
+        qputenv("TMPDIR", QFile::encodeName(tmpPath()));
         QFile::remove(pageFolder());
+        ::chmod(userFolder, 0700);
         QDir(pageFolder()).removeRecursively();
     }
 }
 
-TEST_F(LookupWeb, ATemporaryFolderTurnedOverMidRunEndsWithStatusFourAndNoOutputFile)
+TEST_F(LookupWeb, ATemporaryFolderTurnedOverMidRunFailsTheLaterFetchesAlone)
 {
     // While the first page is served the folder becomes writable by others: the next miss has
-    // no page file to fetch into.
+    // no page file to fetch into, and the run goes on without it.
     LoopbackServer turning;
     const QByteArray userFolder = QFile::encodeName(pageFolder());
     turning.get("/web", [&](const httplib::Request&, httplib::Response& res) {
@@ -350,13 +379,44 @@ TEST_F(LookupWeb, ATemporaryFolderTurnedOverMidRunEndsWithStatusFourAndNoOutputF
     });
     turning.start();
     const QString output = folder.path(QStringLiteral("out.csv"));
-    const ToolRun result = run("13900001111\n13700001111\n", {QStringLiteral("--web"), QStringLiteral("-o"), output},
-                               QString::fromStdString(turning.base() + "/web?query="));
-    EXPECT_EQ(result.status, tools::kExitIo);
-    EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
-    expectMessages(result, {userFolder.toStdString(), "not a private folder"});
+    const ToolRun result =
+        run("13900001111\n13700001111\n13800001234\n", {QStringLiteral("--web"), QStringLiteral("-o"), output},
+            QString::fromStdString(turning.base() + "/web?query="));
+    EXPECT_EQ(result.status, tools::kExitWeb);
+    expectMessages(result, {"1 learned from the web, 1 web fetch failed\n", userFolder.toStdString(),
+                            "not a private folder"});
     EXPECT_EQ(turning.requests().size(), 1u);
-    EXPECT_TRUE(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}).isEmpty());
+    EXPECT_EQ(folder.readFile(QStringLiteral("out.csv")),
+              gbkBytes(kHeader) + "\"13900001111\",\"a\",\" \",\"b\"\r\n\"13700001111\",\"\",\"\",\"\"\r\n" +
+                  gbkBytes("\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n"));
+    EXPECT_TRUE(QDir(folder.path({})).entryList({QStringLiteral("out.csv.*")}).isEmpty());
+}
+
+TEST_F(LookupWeb, ALongLineWithAnUnknownPrefixIsAskedAmongOrdinaryLines)
+{
+    // A key of 300 bytes: its page file is named after its prefix, as any other key's.
+    const struct {
+        const char* what;
+        QByteArray line;
+        QByteArray row;
+        int status;
+    } cases[] = {
+        {"answered", "1390000" + QByteArray(293, '5'), ",\"江苏\",\" \",\"中国电信\"\r\n", tools::kExitOk},
+        {"without an answer", "1370000" + QByteArray(293, '6'), ",\"\",\"\",\"\"\r\n", tools::kExitOk},
+        {"an error status", "1360000" + QByteArray(293, '7'), ",\"\",\"\",\"\"\r\n", tools::kExitWeb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray input = "13800001234\n" + c.line + "\n13500001111\n13800005678\n";
+        const ToolRun result = run(input, {QStringLiteral("--web"), QStringLiteral("--utf8")});
+        EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+        EXPECT_EQ(result.out, QByteArray(kHeader) + "\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n" +
+                                  "\"" + c.line + "\"" + c.row + "\"13500001111\",\"\",\"\",\"\"\r\n" +
+                                  "\"13800005678\",\"北京市\",\"北京市\",\"中国移动\"\r\n");
+        expectMessages(result, {"4 numbers, 4 rows, "});
+        EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
+    }
+    EXPECT_EQ(stored(1390000), std::vector<std::string>{"江苏| |中国电信"});
 }
 
 } // namespace
