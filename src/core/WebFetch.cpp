@@ -76,6 +76,39 @@ std::string readPage(const std::string& path, std::size_t limit)
     return bytes;
 }
 
+// Holds the watch's signals (or whatever it holds) while it lives.
+class WatchHeld {
+public:
+    explicit WatchHeld(PageFileWatch* watch)
+        : m_watch(watch)
+    {
+        if (m_watch != nullptr) {
+            m_watch->hold();
+        }
+    }
+    ~WatchHeld()
+    {
+        if (m_watch != nullptr) {
+            m_watch->release();
+        }
+    }
+    WatchHeld(const WatchHeld&) = delete;
+    WatchHeld& operator=(const WatchHeld&) = delete;
+
+private:
+    PageFileWatch* m_watch;
+};
+
+// Removes the page file at path, telling watch.
+void removeFile(const std::string& path, PageFileWatch* watch)
+{
+    const WatchHeld held(watch);
+    ::unlink(path.c_str());
+    if (watch != nullptr) {
+        watch->gone();
+    }
+}
+
 // what (the system's own spelling of a path in it) and the system's reason, as GBK.
 std::string systemReason(const std::string& what, const std::system_error& error)
 {
@@ -85,14 +118,18 @@ std::string systemReason(const std::string& what, const std::system_error& error
 } // namespace
 
 PageFetch downloadPage(const WebLookupSettings& settings, const std::string& address, const std::string& key,
-                       platform::HttpCancel* cancel)
+                       platform::HttpCancel* cancel, PageFileWatch* watch)
 {
     PageFetch result;
     std::optional<platform::PrivateFile> page;
     std::string path;
     try {
         const std::string folder = QFile::encodeName(platform::userTempFolder()).toStdString();
+        const WatchHeld held(watch);
         createPageFile(page, path, folder, key);
+        if (watch != nullptr) {
+            watch->made(path);
+        }
     } catch (const platform::Error& error) {
         result.outcome = PageFetch::Outcome::NoPageFile;
         result.reason = error.what();
@@ -132,7 +169,7 @@ PageFetch downloadPage(const WebLookupSettings& settings, const std::string& add
     if (!result.fetched()) {
         // Nothing reads a page that failed, and a hostile site must not fill the disk.
         page.reset();
-        ::unlink(path.c_str());
+        removeFile(path, watch);
         return result;
     }
 
@@ -154,10 +191,18 @@ void cutSavedPage(PageFetch& fetch)
     }
 }
 
-PageFetch fetchPage(const std::string& key)
+void removePageFile(PageFetch& fetch, PageFileWatch* watch)
+{
+    if (!fetch.pagePath.empty()) {
+        removeFile(fetch.pagePath, watch);
+        fetch.pagePath.clear();
+    }
+}
+
+PageFetch fetchPage(const std::string& key, PageFileWatch* watch)
 {
     const WebLookupSettings& settings = webLookupSettings();
-    PageFetch fetch = downloadPage(settings, searchAddress(settings.searchUrl, key), key);
+    PageFetch fetch = downloadPage(settings, searchAddress(settings.searchUrl, key), key, nullptr, watch);
     cutSavedPage(fetch);
     return fetch;
 }

@@ -62,17 +62,36 @@ private:
     bool m_gaveUp = false;
 };
 
+// Told of the page file while it exists, for a program that removes it when a signal ends
+// it. hold() comes before the file is made or removed and release() after the word of it
+// (made or gone), so that whatever acts on that word (a signal handler) never runs between
+// the file and the word. Called on the fetching thread; none of them may throw.
+class PageFileWatch {
+public:
+    virtual ~PageFileWatch() = default;
+    virtual void hold() noexcept = 0;
+    virtual void release() noexcept = 0;
+    // The page file now exists under path (the system's own spelling).
+    virtual void made(const std::string& path) noexcept = 0;
+    // The page file made last is removed.
+    virtual void gone() noexcept = 0;
+};
+
 // Saves the page at address into a page file of its own, named by pageFileName after key
 // (created exclusively, so two programs never share one), with the time-outs and page limit
 // of settings. Nothing is cut and no messages are let through: it may run on any thread, and
-// cancel (when given) ends it from another one, leaving no page file.
+// cancel (when given) ends it from another one, leaving no page file. watch (when given) is
+// told of the page file; a fetched page's file is the caller's to remove (removePageFile).
 PageFetch downloadPage(const WebLookupSettings& settings, const std::string& address, const std::string& key,
-                       platform::HttpCancel* cancel = nullptr);
+                       platform::HttpCancel* cancel = nullptr, PageFileWatch* watch = nullptr);
 
 // Reads a fetched page back and cuts its answer into fetch.answer.
 void cutSavedPage(PageFetch& fetch);
 
+// Removes a fetched page's file, telling watch (when given), and clears fetch.pagePath.
+void removePageFile(PageFetch& fetch, PageFileWatch* watch = nullptr);
+
 // The search page for key (GBK) fetched with webLookupSettings() and cut.
-PageFetch fetchPage(const std::string& key);
+PageFetch fetchPage(const std::string& key, PageFileWatch* watch = nullptr);
 
 } // namespace tarvel::core

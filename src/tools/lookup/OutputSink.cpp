@@ -30,16 +30,23 @@ class Texts {
 // The signals that end a run from outside: Ctrl+C, kill, a closed terminal.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The one temporary file a signal removes. Filled before the handlers are installed and
-// cleared before they are taken away, both with the signals blocked.
+// The one temporary file a signal removes, and the page file of the web fetch under way. Each
+// is filled before the handlers are installed and cleared before they are taken away, all
+// with the signals blocked; the handlers stay while either is armed.
 char g_temporary[PATH_MAX];
 volatile std::sig_atomic_t g_armed = 0;
+char g_pageFile[PATH_MAX];
+volatile std::sig_atomic_t g_pageArmed = 0;
+int g_armedFiles = 0;
 struct sigaction g_previous[std::size(kEndingSignals)];
 
 extern "C" void removeTemporaryAndEnd(int signal)
 {
     if (g_armed != 0) {
         ::unlink(g_temporary);
+    }
+    if (g_pageArmed != 0) {
+        ::unlink(g_pageFile);
     }
     // The signal's own default action ends the process, so the caller sees how it ended.
     struct sigaction fallback {};
@@ -69,15 +76,13 @@ private:
     sigset_t m_before;
 };
 
-// Makes the ending signals remove path; a signal the caller ignores (nohup) stays ignored.
-// Call with the signals held.
-void armRemoval(const std::string& path)
+// Makes the ending signals remove the armed files, for one more of them; a signal the caller
+// ignores (nohup) stays ignored. Call with the signals held.
+void installRemoval()
 {
-    if (path.size() >= sizeof g_temporary) {
+    if (g_armedFiles++ > 0) {
         return;
     }
-    std::memcpy(g_temporary, path.c_str(), path.size() + 1);
-    g_armed = 1;
     struct sigaction removal {};
     removal.sa_handler = removeTemporaryAndEnd;
     sigemptyset(&removal.sa_mask);
@@ -89,16 +94,36 @@ void armRemoval(const std::string& path)
     }
 }
 
-// Puts the handlers back as they were. Call with the signals held.
+// Puts the handlers back as they were once no file is armed. Call with the signals held.
+void uninstallRemoval()
+{
+    if (--g_armedFiles > 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    }
+}
+
+// Makes the ending signals remove path. Call with the signals held.
+void armRemoval(const std::string& path)
+{
+    if (path.size() >= sizeof g_temporary) {
+        return;
+    }
+    std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+    g_armed = 1;
+    installRemoval();
+}
+
+// Call with the signals held.
 void disarmRemoval()
 {
     if (g_armed == 0) {
         return;
     }
     g_armed = 0;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
-    }
+    uninstallRemoval();
 }
 
 } // namespace
@@ -218,6 +243,40 @@ void OutputSink::finish()
         disarmRemoval();
         m_temporary.clear();
     }
+}
+
+void PageFileCleanup::hold() noexcept
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kEndingSignals) {
+        sigaddset(&held, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &m_before);
+}
+
+void PageFileCleanup::release() noexcept
+{
+    pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
+
+void PageFileCleanup::made(const std::string& path) noexcept
+{
+    if (g_pageArmed != 0 || path.size() >= sizeof g_pageFile) {
+        return;
+    }
+    std::memcpy(g_pageFile, path.c_str(), path.size() + 1);
+    g_pageArmed = 1;
+    installRemoval();
+}
+
+void PageFileCleanup::gone() noexcept
+{
+    if (g_pageArmed == 0) {
+        return;
+    }
+    g_pageArmed = 0;
+    uninstallRemoval();
 }
 
 } // namespace tarvel::tools::lookup

@@ -1,12 +1,16 @@
 // Where the rows go: standard output or a file, written through one large buffer. A file is
 // written under a temporary name and renamed over the target only when complete, so a run
 // that fails leaves the old file as it was; SIGINT, SIGTERM and SIGHUP remove the temporary
-// file before they end the process. One file sink at a time.
+// file, and the page file of a web fetch under way, before they end the process. One file
+// sink at a time.
 #pragma once
 
 #include "ByteBuffer.h"
 #include "LookupRun.h"
 
+#include "core/WebFetch.h"
+
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -44,6 +48,19 @@ private:
     bool m_ownsFd = false;
     ByteBuffer m_gathered;
     std::size_t m_size = 0;
+};
+
+// The page file of the web fetch under way, removed by the same signals as the temporary
+// output; hold() holds them on the calling thread until release(). One fetch at a time.
+class PageFileCleanup : public core::PageFileWatch {
+public:
+    void hold() noexcept override;
+    void release() noexcept override;
+    void made(const std::string& path) noexcept override;
+    void gone() noexcept override;
+
+private:
+    sigset_t m_before{};
 };
 
 } // namespace tarvel::tools::lookup

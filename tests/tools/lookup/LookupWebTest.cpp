@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -417,6 +419,52 @@ TEST_F(LookupWeb, ALongLineWithAnUnknownPrefixIsAskedAmongOrdinaryLines)
         EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
     }
     EXPECT_EQ(stored(1390000), std::vector<std::string>{"江苏| |中国电信"});
+}
+
+TEST_F(LookupWeb, ASignalDuringAFetchRemovesThePageFile)
+{
+    SilentServer silent;
+    const QString output = folder.path(QStringLiteral("out.csv"));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << (toFile ? ", -o" : ", standard output"));
+            QProcess process;
+            // A test run in the background may have inherited these signals ignored.
+            process.setChildProcessModifier([] {
+                for (const int ending : {SIGTERM, SIGINT, SIGHUP}) {
+                    std::signal(ending, SIG_DFL);
+                }
+            });
+            QStringList arguments{QStringLiteral("--web"),
+                                  QStringLiteral("--db"),
+                                  m_db,
+                                  QStringLiteral("--search-url"),
+                                  QString::fromStdString(silent.base() + "/web?query="),
+                                  QStringLiteral("--fetch-timeout"),
+                                  QStringLiteral("60000")};
+            if (toFile) {
+                arguments << QStringLiteral("-o") << output;
+            }
+            const int connectionsBefore = silent.connections();
+            startLookupTool(process, arguments, "13800001234\n13900001111\n");
+            // The fetch is under way once the server holds its connection: the page file is there.
+            bool waiting = false;
+            for (int attempt = 0; attempt < 3000 && !waiting; ++attempt) {
+                waiting = silent.connections() > connectionsBefore && pageFiles().size() == 1;
+                if (!waiting) {
+                    QThread::msleep(10);
+                }
+            }
+            ASSERT_TRUE(waiting) << pageFiles().join(u' ').toStdString();
+            ::kill(static_cast<pid_t>(process.processId()), signal);
+            ASSERT_TRUE(process.waitForFinished(30000));
+
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(process.exitCode(), signal);
+            EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();
+            EXPECT_TRUE(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}).isEmpty());
+        }
+    }
 }
 
 } // namespace
