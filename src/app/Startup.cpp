@@ -145,7 +145,6 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The browser engine reports its set-up (GL, sandbox, Chromium's flags) in some twenty
     // lines at every start; they say nothing to the user. Rules given through the application
     // are read before QT_LOGGING_CONF and QT_LOGGING_RULES, so the environment still overrides

@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QWebEngineSettings>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -60,7 +59,7 @@ TFBBS::TFBBS(QWidget* parent)
     CppWebBrowser1 = new platform::Browser(suiForm1);
     CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
     // The post page is a local file whose form goes to the forum's address.
-    CppWebBrowser1->setWebAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    CppWebBrowser1->setWebAttribute(platform::WebSetting::LocalContentCanAccessRemoteUrls, true);
 
     platform::DockLayout* layout = suiForm1->dockLayout();
     layout->addWidget(suiImagePanel1, platform::Dock::Top, 41);

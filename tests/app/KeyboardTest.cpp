@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEngineView>
 
 using namespace tarvel;
 
@@ -33,7 +32,7 @@ protected:
         // The web panel's page is up: its engine has made the surface that takes the keyboard.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                const QWebEngineView* view = form->CppWebBrowser1->view();
+                const QWidget* view = form->CppWebBrowser1->view();
                 return view != nullptr && view->focusProxy() != nullptr;
             },
             30000));

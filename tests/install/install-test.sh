@@ -42,6 +42,9 @@ for file in bin/tarvel bin/tarvel-lookup bin/tarvel-prefixes share/tarvel/myid.m
   share/bash-completion/completions/tarvel-lookup share/bash-completion/completions/tarvel-prefixes; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
+# The browser engine's module, in the programs' library folder (lib/<arch>/tarvel).
+engine=$(find "$prefix/lib" -path '*/tarvel/tarvel-browser.so' -type f)
+[ -n "$engine" ] || fail "the browser engine's module is not installed"
 for size in 16 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
   [ -f "$png" ] || fail "the ${size}x${size} icon is not installed"
@@ -155,6 +158,13 @@ window() {
 }
 wid=\$(window '^Tarvel\$')
 [ -n "\$wid" ] || { echo "no window"; kill \$app; exit 1; }
+# Once the window is up, it loads the browser engine's module, which starts the engine's
+# processes for the web panel.
+for _ in \$(seq 100); do
+  pgrep -P \$app -f QtWebEngineProcess > /dev/null && break
+  sleep 0.2
+done
+pgrep -P \$app -f QtWebEngineProcess > /dev/null || { echo "the web panel's engine did not start"; kill \$app; exit 1; }
 sleep 2
 click() { xdotool mousemove --window "\$wid" "\$1" "\$2" click 1; sleep 0.5; }
 # No window manager gives the dialogs the keyboard: each is given it by hand.

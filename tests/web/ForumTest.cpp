@@ -264,7 +264,7 @@ TEST_F(Forum, EscClosesTheWindowKeepingSubjectAndPage)
     }));
     QWidget* browserSurface = nullptr;
     const auto focusBrowser = [&]() -> QWidget* {
-        const QWebEngineView* view = forum->CppWebBrowser1->view();
+        const QWidget* view = forum->CppWebBrowser1->view();
         browserSurface = view != nullptr ? view->focusProxy() : nullptr;
         return browserSurface != nullptr ? browserSurface : forum->CppWebBrowser1;
     };
@@ -426,7 +426,7 @@ TEST_F(Forum, WindowAsDesigned)
     ASSERT_TRUE(QTest::qWaitFor([&] { return forum->CppWebBrowser1->view() != nullptr; }, 20000));
     EXPECT_EQ(forum->CppWebBrowser1->view()->geometry(), QRect(0, 0, 481, 415));
     EXPECT_TRUE(
-        forum->CppWebBrowser1->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        qobject_cast<QWebEnginePage*>(forum->CppWebBrowser1->page())->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
     EXPECT_TRUE(forum->CppWebBrowser1->url().isEmpty());
     forum->close();
     EXPECT_FALSE(forum->isVisible());

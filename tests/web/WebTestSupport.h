@@ -32,11 +32,12 @@ namespace tarvel::webtest {
 // view yet.
 inline std::optional<QVariant> evaluate(platform::Browser& browser, const QString& script)
 {
-    if (browser.page() == nullptr) {
+    auto* page = qobject_cast<QWebEnginePage*>(browser.page());
+    if (page == nullptr) {
         return std::nullopt;
     }
     std::optional<QVariant> result;
-    browser.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                   [&result](const QVariant& value) { result = value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) {
         return std::nullopt;

@@ -1,49 +1,27 @@
-// Browser page that can keep quiet, the engine's view made after the first paint, navigation
-// to addresses or local files, and the script that stands in for the body element's scroll
+// The engine's module loaded once, the engine's view made after the first paint, navigation to
+// addresses or local files, and the script that stands in for the body element's scroll
 // property.
 #include "Browser.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMetaObject>
-#include <QOpenGLWidget>
+#include <QOpenGLContext>
+#include <QPluginLoader>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
+#include <cstdio>
 #include <utility>
 
+QT_BEGIN_NAMESPACE
+// Qt Gui's own, declared as Qt WebEngine declares it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace tarvel::platform {
-
-class BrowserPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    bool silent = false;
-
-protected:
-    void javaScriptAlert(const QUrl& origin, const QString& msg) override
-    {
-        if (!silent) {
-            QWebEnginePage::javaScriptAlert(origin, msg);
-        }
-    }
-    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override
-    {
-        return silent ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
-    }
-    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result) override
-    {
-        return silent ? false : QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
-    }
-    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
-                            const QStringList& acceptedMimeTypes) override
-    {
-        return silent ? QStringList() : QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
-    }
-};
 
 namespace {
 
@@ -60,21 +38,41 @@ const QString kHideScrollBars = QStringLiteral(R"((function () {
     return true;
 })())");
 
+// The module beside the program (the build folder), else in the program's library folder
+// (installed: bin/../lib/<arch>/tarvel). Loaded at the first call; null, said once on standard
+// error, when it cannot be.
+BrowserEngine* engine()
+{
+    static BrowserEngine* loaded = [] {
+        const QString name = QStringLiteral("tarvel-browser.so");
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        QString path = programFolder.filePath(name);
+        if (!QFileInfo::exists(path)) {
+            path = QDir::cleanPath(programFolder.filePath(QStringLiteral(TARVEL_BROWSER_ENGINE_DIR) + QLatin1Char('/') + name));
+        }
+        // The engine expects what a program that links it gets before its application object
+        // is made: a shared OpenGL context (Qt::AA_ShareOpenGLContexts). Made here, after the
+        // window is on the screen, it costs the start nothing.
+        if (qt_gl_global_share_context() == nullptr) {
+            auto* shared = new QOpenGLContext(QCoreApplication::instance());
+            shared->create();
+            qt_gl_set_global_share_context(shared);
+        }
+        QPluginLoader loader(path);
+        auto* found = qobject_cast<BrowserEngine*>(loader.instance());
+        if (found == nullptr) {
+            std::fprintf(stderr, "Tarvel: the web panel cannot start: %s\n", qPrintable(loader.errorString()));
+        }
+        return found;
+    }();
+    return loaded;
+}
+
 } // namespace
 
 Browser::Browser(QWidget* parent)
     : QWidget(parent)
 {
-    // The engine's view draws through OpenGL. When the first widget that does is added to a
-    // window already on the screen, Qt makes the window's native window anew for OpenGL, and the
-    // window vanishes and comes back. A hidden OpenGL widget, there from the start, has the
-    // window made for OpenGL when it is first shown. Only windowing systems have native windows
-    // to make anew (and OpenGL widgets); the offscreen platform has neither.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
-        auto* openGlFromTheStart = new QOpenGLWidget(this);
-        openGlFromTheStart->hide();
-    }
 }
 
 void Browser::paintEvent(QPaintEvent* event)
@@ -90,17 +88,15 @@ void Browser::paintEvent(QPaintEvent* event)
 
 void Browser::createView()
 {
-    if (m_view != nullptr) {
+    if (m_view != nullptr || engine() == nullptr) {
         return;
     }
-    m_view = new QWebEngineView(this);
-    m_page = new BrowserPage(m_view);
-    m_page->silent = m_silent;
-    for (const auto& [attribute, on] : m_attributes) {
-        m_page->settings()->setAttribute(attribute, on);
+    m_engineView = engine()->createView(this, [this](bool ok) { Q_EMIT documentComplete(ok); });
+    m_view = m_engineView->widget();
+    m_engineView->setSilent(m_silent);
+    for (const auto& [setting, on] : m_settings) {
+        m_engineView->setSetting(setting, on);
     }
-    m_view->setPage(m_page);
-    connect(m_page, &QWebEnginePage::loadFinished, this, &Browser::documentComplete);
     m_view->setGeometry(rect());
     setFocusProxy(m_view);
     if (m_outOfTabOrder) {
@@ -115,14 +111,19 @@ void Browser::createView()
     }
 }
 
-QWebEnginePage* Browser::page() const
+QWidget* Browser::view() const
 {
-    return m_page;
+    return m_view;
+}
+
+QObject* Browser::page() const
+{
+    return m_engineView != nullptr ? m_engineView->page() : nullptr;
 }
 
 QUrl Browser::url() const
 {
-    return m_view != nullptr ? m_view->url() : QUrl();
+    return m_engineView != nullptr ? m_engineView->url() : QUrl();
 }
 
 void Browser::resizeEvent(QResizeEvent* event)
@@ -167,8 +168,8 @@ bool Browser::eventFilter(QObject* watched, QEvent* event)
 void Browser::setSilent(bool silent)
 {
     m_silent = silent;
-    if (m_page != nullptr) {
-        m_page->silent = silent;
+    if (m_engineView != nullptr) {
+        m_engineView->setSilent(silent);
     }
 }
 
@@ -177,28 +178,28 @@ bool Browser::silent() const
     return m_silent;
 }
 
-void Browser::setWebAttribute(QWebEngineSettings::WebAttribute attribute, bool on)
+void Browser::setWebAttribute(WebSetting setting, bool on)
 {
-    m_attributes.emplace_back(attribute, on);
-    if (m_page != nullptr) {
-        m_page->settings()->setAttribute(attribute, on);
+    m_settings.emplace_back(setting, on);
+    if (m_engineView != nullptr) {
+        m_engineView->setSetting(setting, on);
     }
 }
 
 void Browser::navigate(const QString& address)
 {
-    if (m_view == nullptr) {
+    if (m_engineView == nullptr) {
         m_waitingAddress = address;
         return;
     }
     const QUrl url = QFileInfo(address).isAbsolute() ? QUrl::fromLocalFile(address) : QUrl(address);
-    m_view->load(url);
+    m_engineView->load(url);
 }
 
 void Browser::hideScrollBars()
 {
-    if (m_page != nullptr) {
-        m_page->runJavaScript(kHideScrollBars, QWebEngineScript::ApplicationWorld);
+    if (m_engineView != nullptr) {
+        m_engineView->runScript(kHideScrollBars);
     }
 }
 

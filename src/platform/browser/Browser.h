@@ -1,28 +1,27 @@
-// The embedded browser: a Qt WebEngine view with the operations the system uses (quiet mode,
-// navigation, the document-complete event and the body's scroll setting), made after the
-// window that holds it has first been drawn.
+// The embedded browser: a view of the browser engine with the operations the system uses
+// (quiet mode, navigation, the document-complete event and the body's scroll setting), made
+// after the window that holds it has first been drawn.
 #pragma once
+
+#include "platform/browser/BrowserEngine.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWebEngineSettings>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-class QWebEnginePage;
-class QWebEngineView;
-
 namespace tarvel::platform {
 
-class BrowserPage;
-
 // Starting the browser engine takes about a second and a hundred megabytes, more than the rest
-// of a window. So a Browser is a plain widget at first, and the engine's view inside it is made
+// of a window, and merely loading its libraries costs a window several times its own start. So
+// the engine is a module (tarvel-browser.so) that the window's process loads when the first
+// view is made, a Browser is a plain widget at first, and the engine's view inside it is made
 // by a queued call once the Browser has been painted for the first time: its window is on the
-// screen by then. What is said to the Browser before (quiet mode, settings, the address to
+// screen by then. Without the module the Browser stays an empty panel. What is said to the Browser before (quiet mode, settings, the address to
 // open) is kept and given to the view when it is made; the Browser object, its name and its
 // place never change.
 class Browser : public QWidget {
@@ -36,7 +35,7 @@ public:
     bool silent() const;
 
     // A setting of the engine's page.
-    void setWebAttribute(QWebEngineSettings::WebAttribute attribute, bool on);
+    void setWebAttribute(WebSetting setting, bool on);
 
     // Opens an address (or a plain local file path); returns at once. Before the view is made,
     // the address last given is opened as soon as it is.
@@ -55,9 +54,10 @@ public:
 
     // Makes the engine's view now, unless it exists.
     void createView();
-    // The engine's view and its page: null until the view is made.
-    QWebEngineView* view() const { return m_view; }
-    QWebEnginePage* page() const;
+    // The engine's view (a QWebEngineView) and its page (a QWebEnginePage): null until the
+    // view is made.
+    QWidget* view() const;
+    QObject* page() const;
     // The address of the document shown: empty until the view has committed one.
     QUrl url() const;
 
@@ -75,12 +75,12 @@ protected:
 private:
     void leaveTabOrder(QWidget* widget) const;
 
-    QWebEngineView* m_view = nullptr;
-    BrowserPage* m_page = nullptr;
+    std::unique_ptr<EngineView> m_engineView;
+    QWidget* m_view = nullptr;
     bool m_silent = false;
     bool m_outOfTabOrder = false;
     bool m_creationQueued = false;
-    std::vector<std::pair<QWebEngineSettings::WebAttribute, bool>> m_attributes;
+    std::vector<std::pair<WebSetting, bool>> m_settings;
     std::optional<QString> m_waitingAddress;
 };
 
