@@ -4,9 +4,11 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -33,7 +35,7 @@ constexpr std::size_t kAtTextBytes = 80;
 constexpr std::size_t kAtChecksum = kIndexChecksumAt;
 static_assert(kAtChecksum + 8 == kIndexHeaderSize);
 
-// A mapping bigger than this is no index of a prefix table (a full one is about 5 MB).
+// A file bigger than this is no index of a prefix table (a full one is about 5 MB).
 constexpr std::uint64_t kMaxFileSize = 256ull << 20;
 
 template <typename T> T get(const unsigned char* bytes, std::size_t at)
@@ -99,19 +101,38 @@ private:
     std::size_t m_at = kIndexHeaderSize;
 };
 
-// A mapped file, unmapped with the last index that reads it.
-struct Mapping {
-    Mapping(void* at, std::size_t bytes)
+// Memory of the process's own holding a file's bytes, unmapped with the last index that reads
+// it.
+struct Memory {
+    Memory(void* at, std::size_t bytes)
         : address(at)
         , size(bytes)
     {
     }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() { munmap(address, size); }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    ~Memory() { munmap(address, size); }
     void* address;
     std::size_t size;
 };
+
+// Reads size bytes from the start of fd into at; false when the file ends sooner or a read
+// fails.
+bool readWhole(int fd, void* at, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, static_cast<char*>(at) + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -222,7 +243,7 @@ std::optional<IndexFileContents> readIndexBytes(std::span<const unsigned char> b
     return contents;
 }
 
-std::optional<PrefixIndex> mapIndexFile(int fd, const DatabaseState& expected)
+std::optional<PrefixIndex> readIndexFile(int fd, const DatabaseState& expected)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kIndexHeaderSize) ||
@@ -230,18 +251,23 @@ std::optional<PrefixIndex> mapIndexFile(int fd, const DatabaseState& expected)
         return std::nullopt;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
-    // Read in at once: every byte is checked below anyway.
-    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Copied, not mapped: a mapped file that anyone cuts short while the run reads it ends the
+    // run with SIGBUS at its next read past the new end, and one changed in place changes the
+    // arrays after they were checked. Pages of the process's own, aligned for the arrays.
+    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) {
         return std::nullopt;
     }
-    std::shared_ptr<const Mapping> mapping(new Mapping{address, size});
+    std::shared_ptr<const Memory> memory(new Memory{address, size});
+    if (!readWhole(fd, address, size)) {
+        return std::nullopt;
+    }
     const std::optional<IndexFileContents> contents =
         readIndexBytes({static_cast<const unsigned char*>(address), size});
     if (!contents || !(contents->state == expected)) {
         return std::nullopt;
     }
-    return PrefixIndex::adopt(contents->arrays, std::move(mapping));
+    return PrefixIndex::adopt(contents->arrays, std::move(memory));
 }
 
 } // namespace tarvel::core
