@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <functional>
 
@@ -225,6 +226,47 @@ TEST_F(LookupCommandErrors, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritte
     EXPECT_EQ(run.status, tools::kExitOk) << run.err.toStdString();
     EXPECT_TRUE(folder.readFile(QStringLiteral("copy.txt")).startsWith(gbkBytes("手机,省,市,类型\r\n")));
     EXPECT_EQ(folder.readFile(QStringLiteral("numbers.txt")), numbers);
+}
+
+TEST_F(LookupCommandErrors, ADamagedUserCopyIsADatabaseErrorByEitherPath)
+{
+    // An installed tree: the program in bin/, the seed in share/tarvel/, and a user whose copy
+    // is no database.
+    const QString tree = folder.path(QStringLiteral("tree"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/usr/bin")));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/usr/share/tarvel")));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/home/data/tarvel")));
+    const QString program = tree + QStringLiteral("/usr/bin/tarvel-lookup");
+    ASSERT_TRUE(QFile::copy(lookupToolPath(), program));
+    ASSERT_TRUE(QFile::copy(m_db, tree + QStringLiteral("/usr/share/tarvel/myid.mdb")));
+    const QString copy = tree + QStringLiteral("/home/data/tarvel/myid.mdb");
+    {
+        QFile damaged(copy);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("HOME"), tree + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), tree + QStringLiteral("/home/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), tree + QStringLiteral("/home/cache"));
+
+    for (const QStringList& database : {QStringList{}, QStringList{QStringLiteral("--db"), copy}}) {
+        SCOPED_TRACE(database.isEmpty() ? "the default path" : "--db");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, database + QStringList{m_numbers});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ToolRun run;
+        run.crashed = process.exitStatus() != QProcess::NormalExit;
+        run.status = process.exitCode();
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, tools::kExitDatabase);
+        EXPECT_TRUE(run.out.isEmpty());
+        expectOneLine(run, {copy, QStringLiteral("not a database")});
+    }
 }
 
 TEST_F(LookupCommandErrors, AReaderThatGoesAwayIsAFailedWrite)
