@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -115,6 +116,37 @@ struct Memory {
     void* address;
     std::size_t size;
 };
+
+// Memory of the process's own for size bytes, aligned for the arrays, its pages there at once.
+// Taken in 2 MiB pages where the system gives them: in 4 KiB pages the 4 MB of an index cost a
+// start a thousand page faults, about a millisecond and a half on a virtual machine. Nothing
+// when there is no memory.
+std::shared_ptr<const Memory> ownMemory(std::size_t size)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    // One huge page more than needed, so that an aligned stretch lies inside; the rest goes back.
+    const std::size_t mapped = rounded + kHugePage;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::size_t before = aligned - begin;
+    if (before > 0) {
+        munmap(raw, before);
+    }
+    if (mapped - before > rounded) {
+        munmap(reinterpret_cast<void*>(aligned + rounded), mapped - before - rounded);
+    }
+    void* address = reinterpret_cast<void*>(aligned);
+    madvise(address, rounded, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(address, rounded, MADV_POPULATE_WRITE);
+#endif
+    return std::make_shared<const Memory>(address, rounded);
+}
 
 // Reads size bytes from the start of fd into at; false when the file ends sooner or a read
 // fails.
@@ -253,15 +285,12 @@ std::optional<PrefixIndex> readIndexFile(int fd, const DatabaseState& expected)
     const auto size = static_cast<std::size_t>(st.st_size);
     // Copied, not mapped: a mapped file that anyone cuts short while the run reads it ends the
     // run with SIGBUS at its next read past the new end, and one changed in place changes the
-    // arrays after they were checked. Pages of the process's own, aligned for the arrays.
-    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED) {
+    // arrays after they were checked.
+    std::shared_ptr<const Memory> memory = ownMemory(size);
+    if (!memory || !readWhole(fd, memory->address, size)) {
         return std::nullopt;
     }
-    std::shared_ptr<const Memory> memory(new Memory{address, size});
-    if (!readWhole(fd, address, size)) {
-        return std::nullopt;
-    }
+    void* const address = memory->address;
     const std::optional<IndexFileContents> contents =
         readIndexBytes({static_cast<const unsigned char*>(address), size});
     if (!contents || !(contents->state == expected)) {
