@@ -1,5 +1,7 @@
 // The data folder's rule, the atomic first copy (a temporary file linked into place, so two
-// programs starting together never overwrite each other's copy) and the seed merge.
+// programs starting together never overwrite each other's copy; locked while it is made, so
+// that the copies of programs that ended half-way can be told apart and removed) and the seed
+// merge.
 #include "DataFolder.h"
 
 #include "PrefixTable.h"
@@ -13,12 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -45,8 +49,11 @@ class Texts {
 
 QString userDataFolder()
 {
-    // GenericDataLocation follows XDG_DATA_HOME and falls back to ~/.local/share.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tarvel/");
+    // $XDG_DATA_HOME, or ~/.local/share; a relative XDG_DATA_HOME is to be ignored, as the XDG
+    // base directory rules say (it would name a folder below wherever the program was started).
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = dataHome.startsWith(u'/') ? dataHome : QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/tarvel/");
 }
 
 bool isOwnFolder(const QString& folder)
@@ -65,40 +72,125 @@ void makePrivateFolder(const QString& folder)
     ::chmod(path.constData(), 0700);
 }
 
+// The temporary copies of the seed are named so, and locked (flock) by their maker from their
+// creation until they are in place or removed.
+const char kTemporaryPattern[] = ".myid.mdb.XXXXXX";
+constexpr std::size_t kTemporaryPrefixLength = sizeof kTemporaryPattern - 1 - 6;
+
+// Whether fd is the file name names (not followed if a link).
+bool isNamed(int fd, const char* name)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(name, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Makes a temporary copy's file in folder and locks it; its name goes to name. -1, with errno,
+// when it cannot be made.
+int createLockedTemporary(const QString& folder, QByteArray& name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = QFile::encodeName(folder + QLatin1String(kTemporaryPattern));
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        // Another program's sweep may have found the file before the lock and removed it as
+        // stale: then another is made. Where the file system has no locks, nobody sweeps.
+        if (::flock(fd, LOCK_EX) != 0 || isNamed(fd, name.constData())) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(size));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Removes the temporary copies in folder that no program holds: those left by a program that
+// ended while it copied the seed (9 MB each). A copy another program is making is locked by it
+// and stays; so does anything that is not a regular file.
+void removeStaleCopies(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (dir == nullptr) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != sizeof kTemporaryPattern - 1 ||
+            name.substr(0, kTemporaryPrefixLength) != std::string_view(kTemporaryPattern, kTemporaryPrefixLength)) {
+            continue;
+        }
+        // O_NONBLOCK: a FIFO of that name must not hold the start up.
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 // Copies the seed under a temporary name in the folder and links it into place unless a copy
-// is there already: a copy is never replaced.
+// is there already: a copy is never replaced. The temporary file is locked until it is
+// removed, so that removeStaleCopies in another program leaves it alone.
 void copySeed(const QString& seed, const QString& folder)
 {
     const QString target = folder + QLatin1String(kDatabaseName);
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral(".myid.mdb.XXXXXX"));
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = createLockedTemporary(folder, temporary);
     if (fd < 0) {
         const int error = errno;
         fail(Texts::tr("Cannot copy the prefix table into %1: %2"), folder, error);
     }
-    const auto cleanUp = [&temporary] { ::unlink(temporary.constData()); };
-    QFile in(seed);
-    QFile out;
-    if (!in.open(QIODevice::ReadOnly) || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    // Removed while still locked: the lock goes with the descriptor.
+    const auto cleanUp = [&temporary, fd] {
+        ::unlink(temporary.constData());
         ::close(fd);
-        cleanUp();
+    };
+    QFile in(seed);
+    if (!in.open(QIODevice::ReadOnly)) {
         const int error = errno;
+        cleanUp();
         fail(Texts::tr("Cannot copy the prefix table %1: %2"), seed, error);
     }
     char buffer[1 << 16];
     qint64 got = 0;
     while ((got = in.read(buffer, sizeof buffer)) > 0) {
-        if (out.write(buffer, got) != got) {
+        if (!writeAll(fd, buffer, got)) {
             const int error = errno;
-            out.close();
             cleanUp();
             fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error);
         }
     }
-    const bool complete = got == 0 && out.flush() && ::fsync(fd) == 0;
-    const int error = errno;
-    out.close();
-    if (!complete) {
+    if (got != 0 || ::fsync(fd) != 0) {
+        const int error = errno;
         cleanUp();
         fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error);
     }
@@ -134,14 +226,17 @@ QString dataFolder()
         return programFolder;
     }
     makePrivateFolder(userFolder);
+    removeStaleCopies(userFolder);
     if (!QFileInfo::exists(copy)) {
         copySeed(seed, userFolder);
     }
     try {
         mergeSeed(QFile::encodeName(seed).toStdString(), QFile::encodeName(copy).toStdString());
     } catch (const platform::sqlite::DatabaseError& error) {
-        throw platform::Error(platform::gbk::fromUnicode(
-            Texts::tr("Cannot bring %1 up to %2: %3").arg(copy, seed, QString::fromUtf8(error.what()))));
+        throw SeedMergeError(
+            platform::gbk::fromUnicode(
+                Texts::tr("Cannot bring %1 up to %2: %3").arg(copy, seed, QString::fromUtf8(error.what()))),
+            error);
     }
     return userFolder;
 }

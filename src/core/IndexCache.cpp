@@ -122,7 +122,7 @@ std::optional<PrefixIndex> readCachedIndex(const Descriptor& folder, const std::
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !isOwnAndPrivate(st)) {
         return std::nullopt;
     }
-    return mapIndexFile(fd.get(), state);
+    return readIndexFile(fd.get(), state);
 }
 
 bool writeAll(int fd, const std::string& bytes)

@@ -4,9 +4,12 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -33,7 +36,7 @@ constexpr std::size_t kAtTextBytes = 80;
 constexpr std::size_t kAtChecksum = kIndexChecksumAt;
 static_assert(kAtChecksum + 8 == kIndexHeaderSize);
 
-// A mapping bigger than this is no index of a prefix table (a full one is about 5 MB).
+// A file bigger than this is no index of a prefix table (a full one is about 5 MB).
 constexpr std::uint64_t kMaxFileSize = 256ull << 20;
 
 template <typename T> T get(const unsigned char* bytes, std::size_t at)
@@ -99,19 +102,69 @@ private:
     std::size_t m_at = kIndexHeaderSize;
 };
 
-// A mapped file, unmapped with the last index that reads it.
-struct Mapping {
-    Mapping(void* at, std::size_t bytes)
+// Memory of the process's own holding a file's bytes, unmapped with the last index that reads
+// it.
+struct Memory {
+    Memory(void* at, std::size_t bytes)
         : address(at)
         , size(bytes)
     {
     }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() { munmap(address, size); }
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    ~Memory() { munmap(address, size); }
     void* address;
     std::size_t size;
 };
+
+// Memory of the process's own for size bytes, aligned for the arrays, its pages there at once.
+// Taken in 2 MiB pages where the system gives them: in 4 KiB pages the 4 MB of an index cost a
+// start a thousand page faults, about a millisecond and a half on a virtual machine. Nothing
+// when there is no memory.
+std::shared_ptr<const Memory> ownMemory(std::size_t size)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    // One huge page more than needed, so that an aligned stretch lies inside; the rest goes back.
+    const std::size_t mapped = rounded + kHugePage;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    const std::size_t before = aligned - begin;
+    if (before > 0) {
+        munmap(raw, before);
+    }
+    if (mapped - before > rounded) {
+        munmap(reinterpret_cast<void*>(aligned + rounded), mapped - before - rounded);
+    }
+    void* address = reinterpret_cast<void*>(aligned);
+    madvise(address, rounded, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    madvise(address, rounded, MADV_POPULATE_WRITE);
+#endif
+    return std::make_shared<const Memory>(address, rounded);
+}
+
+// Reads size bytes from the start of fd into at; false when the file ends sooner or a read
+// fails.
+bool readWhole(int fd, void* at, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, static_cast<char*>(at) + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -222,7 +275,7 @@ std::optional<IndexFileContents> readIndexBytes(std::span<const unsigned char> b
     return contents;
 }
 
-std::optional<PrefixIndex> mapIndexFile(int fd, const DatabaseState& expected)
+std::optional<PrefixIndex> readIndexFile(int fd, const DatabaseState& expected)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kIndexHeaderSize) ||
@@ -230,18 +283,20 @@ std::optional<PrefixIndex> mapIndexFile(int fd, const DatabaseState& expected)
         return std::nullopt;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
-    // Read in at once: every byte is checked below anyway.
-    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (address == MAP_FAILED) {
+    // Copied, not mapped: a mapped file that anyone cuts short while the run reads it ends the
+    // run with SIGBUS at its next read past the new end, and one changed in place changes the
+    // arrays after they were checked.
+    std::shared_ptr<const Memory> memory = ownMemory(size);
+    if (!memory || !readWhole(fd, memory->address, size)) {
         return std::nullopt;
     }
-    std::shared_ptr<const Mapping> mapping(new Mapping{address, size});
+    void* const address = memory->address;
     const std::optional<IndexFileContents> contents =
         readIndexBytes({static_cast<const unsigned char*>(address), size});
     if (!contents || !(contents->state == expected)) {
         return std::nullopt;
     }
-    return PrefixIndex::adopt(contents->arrays, std::move(mapping));
+    return PrefixIndex::adopt(contents->arrays, std::move(memory));
 }
 
 } // namespace tarvel::core

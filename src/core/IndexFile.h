@@ -1,4 +1,4 @@
-// The lookup index as a file: made once from the table, mapped by later runs instead of
+// The lookup index as a file: made once from the table, read by later runs instead of
 // reading the table again. The file comes from outside the program (anyone who can write the
 // folder could have put it there), so a reader checks every byte it relies on before use.
 //
@@ -58,10 +58,12 @@ struct IndexFileContents {
 // the arrays are read in place.
 std::optional<IndexFileContents> readIndexBytes(std::span<const unsigned char> bytes);
 
-// Maps the index file open at fd (read-only) and adopts it when it is sound and was made from
-// expected; the mapping lives as long as the index does. Nothing when the file cannot be
-// mapped, is not sound or is stale. The descriptor is the caller's to close.
-std::optional<PrefixIndex> mapIndexFile(int fd, const DatabaseState& expected);
+// Reads the index file open at fd into memory of the process's own and adopts it when it is
+// sound and was made from expected; the memory lives as long as the index does, and nothing
+// done to the file afterwards (cut short, rewritten, removed) reaches the index. Nothing when
+// the file cannot be read whole, is not sound or is stale. The descriptor is the caller's to
+// close.
+std::optional<PrefixIndex> readIndexFile(int fd, const DatabaseState& expected);
 
 // The checksum the header holds, over the bytes after the header (a multiple of 8 long). A
 // word-wise hash in the manner of xxHash64: four lanes folded together, fast enough to check

@@ -5,17 +5,20 @@
 
 namespace tarvel::core {
 
-std::string NormalizeNumber(const std::string& line)
+std::string NormalizeNumber(const std::string& text)
 {
-    if (line.size() < 3) {
+    if (text.size() < 3) {
         return {};
     }
     // Drop everything before the first "1" (a country code, a plus sign, blanks), but keep
     // at least one byte.
     size_t start = 0;
-    while (line.size() - start > 1 && line[start] != '1') {
+    while (text.size() - start > 1 && text[start] != '1') {
         ++start;
     }
+    // The key ends before a control character: what follows one (a terminal's colour codes, the
+    // rest of a binary record) is no part of a number and must not reach a row.
+    const std::string_view line(text.data(), start + keyLength(std::string_view(text).substr(start)));
     // A number written in groups ("138 0013 8000", "+86 186-0797-2307") would otherwise be a
     // key whose prefix is no number.
     char digits[11];
@@ -23,7 +26,7 @@ std::string NormalizeNumber(const std::string& line)
         written::groupedKey(line, start, digits)) {
         return std::string(digits, sizeof digits);
     }
-    std::string key = line.substr(start);
+    std::string key(line.substr(start));
     if (key.size() < 3) {
         return {};
     }

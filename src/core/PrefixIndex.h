@@ -35,7 +35,7 @@ struct PrefixHits {
     const std::uint32_t* end() const { return last; }
 };
 
-// The index as flat arrays: what is written to an index file and mapped back from one.
+// The index as flat arrays: what is written to an index file and read back from one.
 struct IndexArrays {
     // One entry per prefix from kFirstPrefix: a place id, kEmpty, or kShared | the offset in
     // lists of the prefix's list.
@@ -66,7 +66,7 @@ public:
     // cannot be read.
     void load(platform::sqlite::Database& database);
 
-    // An index over arrays someone else holds (a mapped index file), kept alive by owner.
+    // An index over arrays someone else holds (an index file read into memory), kept alive by owner.
     // The arrays must have passed checkArrays().
     static PrefixIndex adopt(const IndexArrays& arrays, std::shared_ptr<const void> owner);
     // Whether every slot, list and text end of arrays stays inside the arrays: what a reader
@@ -124,7 +124,7 @@ private:
     void loadRecords(platform::sqlite::Database& database);
     void adoptArrays(const IndexArrays& arrays);
 
-    // What the arrays point into: the vectors below, or a mapping someone else owns.
+    // What the arrays point into: the vectors below, or memory someone else owns.
     std::shared_ptr<const void> m_owner;
     std::vector<std::uint32_t> m_ownSlots;
     std::vector<std::uint32_t> m_ownLists;

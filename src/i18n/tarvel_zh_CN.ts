@@ -287,6 +287,18 @@ Lines longer than 4 KiB are skipped and counted in the summary.
         <source>The search address the number&apos;s prefix and 0000 are appended to (with --web); an http or https address. Default: searchUrl in [web] of ~/.config/tarvel/tarvel.conf, else https://www.sogou.com/web?query=</source>
         <translation>搜索地址，其后接上号码的前七位和 0000（与 --web 一起用）；须为 http 或 https 地址。默认：~/.config/tarvel/tarvel.conf 中 [web] 的 searchUrl，否则为 https://www.sogou.com/web?query=</translation>
     </message>
+    <message>
+        <source>standard output</source>
+        <translation>标准输出</translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>标准输入</translation>
+    </message>
+    <message>
+        <source>the output %1 is the input %2: writing it would destroy what is read (see --help)</source>
+        <translation>输出 %1 就是输入 %2：写入它会毁掉正在读取的内容（参见 --help）</translation>
+    </message>
 </context>
 <context>
     <name>tarvel::tools::lookup::OutputSink</name>

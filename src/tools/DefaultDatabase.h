@@ -5,8 +5,9 @@
 
 namespace tarvel::tools {
 
-// The path of myid.mdb in core::dataFolder(), as the system spells it. Throws ToolFailure
-// (input/output status) when the user's copy cannot be made.
+// The path of myid.mdb in core::dataFolder(), as the system spells it. Throws ToolFailure:
+// input/output status when the user's folder or copy cannot be made, the database's (as
+// databaseExitStatus gives it) when the copy cannot be read or brought up to the seed.
 std::string defaultDatabase();
 
 } // namespace tarvel::tools

@@ -7,6 +7,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/TFMain.h"
+#include "core/NormalizeNumber.h"
 #include "core/WebLookup.h"
 #include "export/CsvWriter.h"
 #include "import/FileImport.h"
@@ -25,7 +26,9 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
 
+using namespace std::string_literals;
 using namespace tarvel;
 using namespace tarvel::testsupport;
 
@@ -166,6 +169,38 @@ TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)
                                                "13712345678", "13923456789", "17712345678"};
     EXPECT_EQ(lines(), expected);
     EXPECT_EQ(toolNumbers, expected);
+}
+
+TEST_F(WindowAgreement, ControlCharactersEndTheKeyInBoth)
+{
+    const QString database = folder.makeDatabase(
+        std::string(kIndexedSchema) + "insert into TMobile values(1300000, 1999999, '甲省', '甲市', '中国移动');");
+    form->ADOConnection1->setConnectionString("Data Source=" + QFile::encodeName(database).toStdString());
+    // In ascending order of their keys where they give a row, as above.
+    std::vector<std::string> inputLines;
+    for (const std::string& line :
+         {"13000130000\0tail"s, "13100131000\x1b[0m"s, "\x1b[0m13200132000"s,
+          "133\0"
+          "00133999"s,
+          "13300133000\x01\x02"s, "13400134000\x7f\x7f"s, "135 0013 5000\x1b[K"s, "13600136000\tZhang San"s,
+          "\t13700137000\t北京\t"s, "13800138000\tname\0junk"s, "13900139000 张三\x1b李四"s, "\0\x01\x7f"s,
+          "1\x1b"
+          "3800138000"s}) {
+        inputLines.push_back(platform::gbk::fromUtf8(line));
+    }
+    setLines(inputLines);
+    // The input list holds the lines as they were given, control characters included.
+    ASSERT_EQ(lines(), inputLines);
+    form->Timer1Timer();
+    ASSERT_TRUE(workersDone());
+    QCoreApplication::processEvents();
+    std::string window;
+    exporting::buildCsv(*form->LVUsers->items(), window);
+    EXPECT_EQ(QByteArray::fromStdString(window).count('\n'), 12);
+    EXPECT_EQ(toolCsv(database, inputLines), QByteArray::fromStdString(window));
+    for (const char c : window) {
+        EXPECT_FALSE(core::endsKey(c)) << static_cast<int>(static_cast<unsigned char>(c));
+    }
 }
 
 } // namespace

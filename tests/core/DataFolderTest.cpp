@@ -12,7 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tarvel;
@@ -87,7 +90,11 @@ protected:
     QString seed() const { return m_root.path() + QStringLiteral("/usr/share/tarvel/myid.mdb"); }
     QString dataHome() const { return m_root.path() + QStringLiteral("/home/.local/share"); }
     QString userFolder() const { return dataHome() + QStringLiteral("/tarvel/"); }
-    QStringList userFiles() const { return QDir(userFolder()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList userFiles() const
+    {
+        return QDir(userFolder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
 private:
     QTemporaryDir m_root;
@@ -166,4 +173,86 @@ TEST_F(InstalledTree, ANewSeedAddsWhatTheCopyLacksAndKeepsEveryRecordOfTheCopy)
                         QFile::encodeName(userFolder() + QStringLiteral("myid.mdb")).toStdString());
     EXPECT_FALSE(again.merged);
     EXPECT_EQ(readTable(userFolder() + QStringLiteral("myid.mdb")), expected);
+}
+
+TEST_F(InstalledTree, TemporaryCopiesNoProgramHoldsAreRemovedAndHeldOnesKept)
+{
+    writeTable(seed(), kSeed, 7);
+    QDir().mkpath(userFolder());
+    // Left by programs that ended while copying the seed; one being made by a program that
+    // still runs (its lock held through a descriptor of its own); names that only look alike;
+    // a link to a file elsewhere.
+    const auto make = [this](const char* name) {
+        QFile file(userFolder() + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    };
+    for (const char* name : {".myid.mdb.a1b2c3", ".myid.mdb.ZZZZZZ", ".myid.mdb.held01", ".myid.mdb.",
+                             ".myid.mdb.toolong", "myid.mdb.a1b2c3"}) {
+        make(name);
+    }
+    const QString elsewhere = bin() + QStringLiteral("elsewhere.txt");
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, userFolder() + QStringLiteral(".myid.mdb.link01")));
+    const int held = open(QFile::encodeName(userFolder() + QStringLiteral(".myid.mdb.held01")).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(core::dataFolder(), userFolder());
+    QStringList expected = {QStringLiteral(".myid.mdb."),       QStringLiteral(".myid.mdb.held01"),
+                            QStringLiteral(".myid.mdb.link01"), QStringLiteral(".myid.mdb.toolong"),
+                            QStringLiteral("myid.mdb"),         QStringLiteral("myid.mdb.a1b2c3")};
+    EXPECT_EQ(userFiles(), expected);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    EXPECT_EQ(readTable(userFolder() + QStringLiteral("myid.mdb")), kSeed);
+
+    // Once its program has ended, the next start removes it.
+    close(held);
+    EXPECT_EQ(core::dataFolder(), userFolder());
+    expected.removeOne(QStringLiteral(".myid.mdb.held01"));
+    EXPECT_EQ(userFiles(), expected);
+}
+
+TEST_F(InstalledTree, ARelativeDataHomeIsIgnored)
+{
+    writeTable(seed(), kSeed, 7);
+    const QString home = bin() + QStringLiteral("../../home");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const QString oldFolder = QDir::currentPath();
+    // Started from a folder of its own, so that a relative folder would be made there.
+    const QString started = bin() + QStringLiteral("../started");
+    QDir().mkpath(started);
+    ASSERT_TRUE(QDir::setCurrent(started));
+    for (const char* dataHome : {"relative/data", "data", "", "./data"}) {
+        SCOPED_TRACE(dataHome);
+        qputenv("XDG_DATA_HOME", dataHome);
+        EXPECT_EQ(QDir::cleanPath(core::dataFolder()), QDir::cleanPath(home + QStringLiteral("/.local/share/tarvel")));
+        EXPECT_EQ(readTable(home + QStringLiteral("/.local/share/tarvel/myid.mdb")), kSeed);
+        EXPECT_TRUE(QDir(started).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    QDir::setCurrent(oldFolder);
+    qputenv("HOME", oldHome);
+}
+
+TEST_F(InstalledTree, ACopyThatIsNoDatabaseFailsAsTheDatabase)
+{
+    writeTable(seed(), kSeed, 7);
+    QDir().mkpath(userFolder());
+    {
+        QFile copy(userFolder() + QStringLiteral("myid.mdb"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(QByteArray(8192, 'x'));
+    }
+    try {
+        core::dataFolder();
+        ADD_FAILURE() << "a copy that is no database was taken";
+    } catch (const core::SeedMergeError& error) {
+        EXPECT_NE(std::string(error.what()).find("myid.mdb"), std::string::npos) << error.what();
+        EXPECT_EQ(error.cause().shortage(), platform::sqlite::DatabaseError::Shortage::None);
+    }
 }

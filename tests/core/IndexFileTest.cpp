@@ -153,25 +153,32 @@ TEST_F(IndexFile, DamagedBytesAreRefused)
     EXPECT_FALSE(readIndexBytes(asBytes(shifted).subspan(1)));
 }
 
-TEST_F(IndexFile, AMappedFileIsReadOnlyForTheStateItWasMadeFrom)
+TEST_F(IndexFile, AFileIsReadOnlyForTheStateItWasMadeFromAndNothingDoneToItLaterReachesTheIndex)
 {
     writeBytes(path("made.index"), serializeIndex(tableIndex(path("myid.mdb")), kState));
-    std::optional<PrefixIndex> mapped;
+    std::optional<PrefixIndex> read;
     {
         const int fd = open(path("made.index").c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         DatabaseState later = kState;
         later.changeCounter += 1;
-        EXPECT_FALSE(mapIndexFile(fd, later));
-        mapped = mapIndexFile(fd, kState);
+        EXPECT_FALSE(readIndexFile(fd, later));
+        read = readIndexFile(fd, kState);
         close(fd);
     }
-    ASSERT_TRUE(mapped);
-    // The mapping outlives the descriptor and the file's name, and moves with the index.
+    ASSERT_TRUE(read);
+    const std::vector<std::string> expected = describeProbes(tableIndex(path("myid.mdb")));
+    // Cut short, written over, removed: a mapping of the file would die at its next read past
+    // the new end (SIGBUS), or answer from the new bytes.
+    ASSERT_EQ(truncate(path("made.index").c_str(), 0), 0);
+    EXPECT_EQ(describeProbes(*read), expected);
+    writeBytes(path("made.index"), std::string(4 << 20, '\xff'));
+    EXPECT_EQ(describeProbes(*read), expected);
     ASSERT_EQ(unlink(path("made.index").c_str()), 0);
-    const PrefixIndex moved = std::move(*mapped);
-    mapped.reset();
-    EXPECT_EQ(describeProbes(moved), describeProbes(tableIndex(path("myid.mdb"))));
+    // The memory outlives the descriptor and the file, and moves with the index.
+    const PrefixIndex moved = std::move(*read);
+    read.reset();
+    EXPECT_EQ(describeProbes(moved), expected);
 }
 
 TEST_F(IndexFile, TheFuzzSeedsAreSoundFiles)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+using namespace std::string_literals;
 using tarvel::core::NormalizeNumber;
 using tarvel::core::prefixOf;
 
@@ -32,6 +35,34 @@ TEST(NormalizeNumber, TurnsInputLinesIntoKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
+        EXPECT_EQ(NormalizeNumber(c.line), c.key);
+    }
+}
+
+TEST(NormalizeNumber, AKeyEndsBeforeAControlCharacter)
+{
+    const struct {
+        std::string line;
+        std::string key;
+    } cases[] = {
+        {"13800138000\0tail"s, "13800138000"},           // NUL: the number is kept
+        {"13800138000\x1b[0m"s, "13800138000"},          // a terminal's colour code after it
+        {"\x1b[0m13800138000"s, "13800138000"},          // and before it: not in the key anyway
+        {"13800138000\x01\x02"s, "13800138000"},
+        {"13800138000\x7f"s, "13800138000"},              // DEL
+        {"13800138000\x0b\x0c\x1f"s, "13800138000"},
+        {"138\0" "00138000"s, "13800000000"},            // what stands before it is the key
+        {"1\x1b" "3800138000"s, "" },                     // too short once cut
+        {"\0\x01\x02"s, ""},
+        {"138 0013 8000\x1b[K"s, "13800138000"},         // a grouped number, cut first
+        {"+86 186-0797-2307\0"s, "18607972307"},
+        {"13800138000\tZhang San"s, "13800138000\tZhang San"}, // a tab stays in the key
+        {"13800138000\tZhang\0San"s, "13800138000\tZhang"},
+        {"139-1234-5678\t\x1b"s, "13912345678"},
+        {"\xD6\xD0\x01 13800138000\x02"s, "13800138000"},  // GBK and control bytes before it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.line));
         EXPECT_EQ(NormalizeNumber(c.line), c.key);
     }
 }

@@ -30,9 +30,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <langinfo.h>
 #include <optional>
+#include <sys/stat.h>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvel::tools::lookup {
 namespace {
@@ -118,6 +122,59 @@ bool localeIsUtf8()
 {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The regular file at name ("-": the one standard input or output is), when there is one.
+std::optional<struct stat> regularFile(const std::string& name, int standardFd)
+{
+    struct stat info {};
+    const int got = name == "-" ? ::fstat(standardFd, &info) : ::stat(name.c_str(), &info);
+    if (got != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+// Whether two names of files not there yet would name the same one: their paths made absolute,
+// the folders that exist with their links followed.
+bool samePathOnceMade(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return !error && first == second;
+}
+
+// Refuses an output that is one of the inputs (the same file by any name, a hard or a symbolic
+// link included; or, before either exists, the same path): the run would replace what it reads,
+// or, on standard output, read its own rows. A terminal, a pipe or a device is no such file.
+void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& names)
+{
+    const std::optional<struct stat> written = regularFile(output, STDOUT_FILENO);
+    const bool outputExists = written || output == "-" || ::access(output.c_str(), F_OK) == 0;
+    const std::vector<std::string> inputs = names.empty() ? std::vector<std::string>{"-"} : names;
+    for (const std::string& input : inputs) {
+        bool same = false;
+        if (written) {
+            const std::optional<struct stat> read = regularFile(input, STDIN_FILENO);
+            same = read && read->st_dev == written->st_dev && read->st_ino == written->st_ino;
+        } else if (!outputExists && input != "-" && ::access(input.c_str(), F_OK) != 0) {
+            same = samePathOnceMade(output, input);
+        }
+        if (same) {
+            const QString outputName =
+                output == "-" ? Texts::tr("standard output") : QFile::decodeName(QByteArray::fromStdString(output));
+            const QString inputName =
+                input == "-" ? Texts::tr("standard input") : QFile::decodeName(QByteArray::fromStdString(input));
+            throw ToolFailure(
+                tools::kExitUsage,
+                message(Texts::tr("the output %1 is the input %2: writing it would destroy what is read (see --help)")
+                            .arg(outputName, inputName)));
+        }
+    }
 }
 
 // Reads the options; nothing when the run ends here (help or version shown).
@@ -207,6 +264,8 @@ std::optional<Call> readCall(const QStringList& arguments)
             throw ToolFailure(tools::kExitUsage, message(Texts::tr("--output names no file (see --help)")));
         }
     }
+    // Before anything is read or written, the user's data folder included.
+    refuseOutputOverInput(call.output, call.inputs);
     call.database = parser.isSet(database) ? local(parser.value(database)) : tools::defaultDatabase();
     if (call.database.empty()) {
         throw ToolFailure(tools::kExitUsage, message(Texts::tr("--db names no file (see --help)")));

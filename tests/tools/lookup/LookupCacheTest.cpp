@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -160,6 +163,61 @@ TEST_F(LookupCache, TwoRunsSideBySideBothAnswerAndLeaveOneSoundFile)
         EXPECT_EQ(second.out, expected) << second.err.toStdString();
         EXPECT_EQ(cacheEntries(), QStringList{QFileInfo(cacheFile()).fileName()});
         EXPECT_TRUE(cachedState());
+    }
+}
+
+TEST_F(LookupCache, AFileCutShortDuringARunLeavesTheRunWhole)
+{
+    ASSERT_FALSE(lookup("13800001234\n").isEmpty());
+    ASSERT_TRUE(cachedState());
+    // Numbers over the whole table and beyond it, so that every part of the index is read.
+    QByteArray numbers;
+    QByteArray expected = kHeader;
+    for (int i = 0; i < 200000; ++i) {
+        const long long prefix = 1300000 + (i * 3571LL) % 700000;
+        const QByteArray number = QByteArray::number(prefix * 10000 + i % 10000);
+        numbers += number + '\n';
+        expected += "\"" + number + "\"" +
+                    (prefix >= 1380000 && prefix <= 1389999 ? QByteArray(",\"北京市\",\"北京市\",\"中国移动\"\r\n")
+                                                            : QByteArray(",\"\",\"\",\"\"\r\n"));
+    }
+    const QString output = folder.path(QStringLiteral("out.csv"));
+    const QDir outputFolder(folder.path({}));
+    const QStringList outputs = {QStringLiteral("out.csv*")};
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        QFile::remove(output);
+        // The run has its index once its output's temporary file is there: it makes the file
+        // after the index, before it reads a line. Its input is held back until the cache
+        // file has been cut short.
+        QProcess process;
+        process.setProcessEnvironment([] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+            return environment;
+        }());
+        process.start(lookupToolPath(),
+                      {QStringLiteral("--db"), m_db, QStringLiteral("--utf8"), QStringLiteral("-q"),
+                       QStringLiteral("--threads"), QLatin1String(threads), QStringLiteral("-o"), output});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QDeadlineTimer deadline(60000);
+        while (outputFolder.entryList(outputs, QDir::Files | QDir::Hidden).isEmpty() && !deadline.hasExpired() &&
+               process.state() == QProcess::Running) {
+            QThread::msleep(1);
+        }
+        ASSERT_EQ(outputFolder.entryList(outputs, QDir::Files | QDir::Hidden).size(), 1);
+        ASSERT_EQ(::truncate(QFile::encodeName(cacheFile()).constData(), 0), 0);
+        process.write(numbers);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(folder.readFile(QStringLiteral("out.csv")) == expected);
+        EXPECT_EQ(outputFolder.entryList(outputs, QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+        // The next run finds the cut file and makes it again.
+        EXPECT_FALSE(cachedState());
+        ASSERT_FALSE(lookup("13800001234\n").isEmpty());
+        ASSERT_TRUE(cachedState());
     }
 }
 

@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+
+#include <functional>
+
+#include <unistd.h>
 
 using namespace tarvel;
 using namespace tarvel::testsupport;
@@ -113,6 +119,154 @@ TEST_F(LookupCommandErrors, AFailedRunLeavesTheOldOutputFile)
     EXPECT_EQ(folder.readFile(QStringLiteral("out.csv")), "yesterday's results\r\n");
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(folder.path({})).entryList({QStringLiteral("out.csv*")}, QDir::Files).size(), 1);
+}
+
+TEST_F(LookupCommandErrors, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
+{
+    const QByteArray numbers = "13800001234\n";
+    const QString other = folder.writeFile(QStringLiteral("other.txt"), "13800005678\n");
+    const QString dir = folder.path({});
+    ASSERT_EQ(::link(QFile::encodeName(m_numbers).constData(),
+                     QFile::encodeName(folder.path(QStringLiteral("hard.txt"))).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(m_numbers, folder.path(QStringLiteral("out-link.csv"))));
+    ASSERT_TRUE(QFile::link(m_numbers, folder.path(QStringLiteral("in-link.txt"))));
+    QDir(dir).mkdir(QStringLiteral("sub"));
+    const QString roundabout = dir + QStringLiteral("/sub/../numbers.txt");
+    const QString notYet = folder.path(QStringLiteral("new.txt"));
+    const QString notYetAgain = dir + QStringLiteral("/sub/../new.txt");
+    const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    // The shell gives the runs that read standard input from the file or write standard output to it.
+    const auto shell = [](const QString& script, const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), script, lookupToolPath()} + arguments);
+        ToolRun run;
+        if (!process.waitForFinished(60000)) {
+            ADD_FAILURE() << "the shell did not finish";
+            return run;
+        }
+        run.crashed = process.exitStatus() != QProcess::NormalExit;
+        run.status = process.exitCode();
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    };
+    const struct {
+        const char* name;
+        std::function<ToolRun()> run;
+        QStringList pieces;
+    } cases[] = {
+        {"by the same path",
+         [&] {
+             return runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-o"), m_numbers, m_numbers});
+         },
+         {m_numbers}},
+        {"by another spelling of the path, as the second input",
+         [&] {
+             return runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-o"), roundabout, other, m_numbers});
+         },
+         {roundabout, m_numbers}},
+        {"by a hard link",
+         [&] {
+             return runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-o"),
+                                   folder.path(QStringLiteral("hard.txt")), m_numbers});
+         },
+         {QStringLiteral("hard.txt"), m_numbers}},
+        {"through a symbolic link as the output",
+         [&] {
+             return runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-o"),
+                                   folder.path(QStringLiteral("out-link.csv")), m_numbers});
+         },
+         {QStringLiteral("out-link.csv"), m_numbers}},
+        {"through a symbolic link as the input",
+         [&] {
+             return runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-o"), m_numbers,
+                                   folder.path(QStringLiteral("in-link.txt"))});
+         },
+         {m_numbers, QStringLiteral("in-link.txt")}},
+        {"a file not there yet, named twice",
+         [&] {
+             return runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-o"), notYet, notYetAgain});
+         },
+         {notYet, notYetAgain}},
+        {"standard input read from the output",
+         [&] {
+             return shell(QStringLiteral("\"$0\" --db \"$1\" -o \"$2\" < \"$2\""), {m_db, m_numbers});
+         },
+         {m_numbers, QStringLiteral("standard input")}},
+        {"standard output appended to an input",
+         [&] {
+             return shell(QStringLiteral("\"$0\" --db \"$1\" \"$2\" >> \"$2\""), {m_db, m_numbers});
+         },
+         {QStringLiteral("standard output"), m_numbers}},
+        {"without --db",
+         [&] {
+             return runLookupTool({QStringLiteral("-o"), m_numbers, m_numbers});
+         },
+         {m_numbers}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = c.run();
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, tools::kExitUsage);
+        EXPECT_TRUE(run.out.isEmpty());
+        expectOneLine(run, c.pieces);
+        // The input as it was, and no output or temporary file beside it.
+        EXPECT_EQ(folder.readFile(QStringLiteral("numbers.txt")), numbers);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // Another file with the same bytes, or a link to another file, is written as usual.
+    const QString copy = folder.writeFile(QStringLiteral("copy.txt"), numbers);
+    const ToolRun run = runLookupTool({QStringLiteral("--db"), m_db, QStringLiteral("-q"), QStringLiteral("-o"), copy,
+                                       folder.path(QStringLiteral("in-link.txt"))});
+    EXPECT_EQ(run.status, tools::kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(folder.readFile(QStringLiteral("copy.txt")).startsWith(gbkBytes("手机,省,市,类型\r\n")));
+    EXPECT_EQ(folder.readFile(QStringLiteral("numbers.txt")), numbers);
+}
+
+TEST_F(LookupCommandErrors, ADamagedUserCopyIsADatabaseErrorByEitherPath)
+{
+    // An installed tree: the program in bin/, the seed in share/tarvel/, and a user whose copy
+    // is no database.
+    const QString tree = folder.path(QStringLiteral("tree"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/usr/bin")));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/usr/share/tarvel")));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/home/data/tarvel")));
+    const QString program = tree + QStringLiteral("/usr/bin/tarvel-lookup");
+    ASSERT_TRUE(QFile::copy(lookupToolPath(), program));
+    ASSERT_TRUE(QFile::copy(m_db, tree + QStringLiteral("/usr/share/tarvel/myid.mdb")));
+    const QString copy = tree + QStringLiteral("/home/data/tarvel/myid.mdb");
+    {
+        QFile damaged(copy);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("HOME"), tree + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), tree + QStringLiteral("/home/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), tree + QStringLiteral("/home/cache"));
+
+    for (const QStringList& database : {QStringList{}, QStringList{QStringLiteral("--db"), copy}}) {
+        SCOPED_TRACE(database.isEmpty() ? "the default path" : "--db");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, database + QStringList{m_numbers});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ToolRun run;
+        run.crashed = process.exitStatus() != QProcess::NormalExit;
+        run.status = process.exitCode();
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, tools::kExitDatabase);
+        EXPECT_TRUE(run.out.isEmpty());
+        expectOneLine(run, {copy, QStringLiteral("not a database")});
+    }
 }
 
 TEST_F(LookupCommandErrors, AReaderThatGoesAwayIsAFailedWrite)

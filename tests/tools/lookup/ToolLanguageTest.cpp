@@ -144,6 +144,15 @@ TEST_F(ToolLanguage, CallsAnswerInChineseWithTheSameOutputAndStatus)
          },
          tools::kExitUsage, "tarvel-lookup: --encoding takes gbk or utf-8, not latin1 (see --help)\n",
          "tarvel-lookup: --encoding 只能是 gbk 或 utf-8，不能是 latin1（参见 --help）\n"},
+        {"an output that is its input", "tarvel-lookup",
+         [&] {
+             return QStringList{QStringLiteral("--db"), m_db, QStringLiteral("-o"), input, input};
+         },
+         tools::kExitUsage,
+         "tarvel-lookup: the output " + input.toUtf8() + " is the input " + input.toUtf8() +
+             ": writing it would destroy what is read (see --help)\n",
+         "tarvel-lookup: 输出 " + input.toUtf8() + " 就是输入 " + input.toUtf8() +
+             "：写入它会毁掉正在读取的内容（参见 --help）\n"},
         {"a missing database", "tarvel-lookup",
          [&] {
              return QStringList{QStringLiteral("--db"), missing, input};
