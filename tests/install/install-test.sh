@@ -43,7 +43,7 @@ for file in bin/tarvel bin/tarvel-lookup bin/tarvel-prefixes share/tarvel/myid.m
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 # The browser engine's module, in the package's private library folder.
-[ -f "$prefix/lib/tarvel/tarvel-browser.so" ] || fail "the browser engine's module is not installed"
+[ -f "$prefix/lib/tarvel/plugins/tarvel-browser.so" ] || fail "the browser engine's module is not installed"
 for size in 16 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
   [ -f "$png" ] || fail "the ${size}x${size} icon is not installed"

@@ -32,8 +32,8 @@ for path in ./usr/bin/tarvel ./usr/bin/tarvel-lookup ./usr/bin/tarvel-prefixes .
   $doc/copyright $doc/changelog.Debian.gz; do
   grep -qxF "$path" "$out/contents.txt" || fail "the package lacks $path"
 done
-grep -qxF ./usr/lib/tarvel/tarvel-browser.so "$out/contents.txt" ||
-  fail "the package lacks the browser engine's module (usr/lib/tarvel/tarvel-browser.so)"
+grep -qxF ./usr/lib/tarvel/plugins/tarvel-browser.so "$out/contents.txt" ||
+  fail "the package lacks the browser engine's module (usr/lib/tarvel/plugins/tarvel-browser.so)"
 uncompressed=$(grep -E '^\./usr/share/man/.*[^/]$' "$out/contents.txt" | grep -v '\.gz$' || true)
 [ -z "$uncompressed" ] || fail "uncompressed manual pages: $uncompressed"
 depends=$(dpkg-deb -f "$deb" Depends)

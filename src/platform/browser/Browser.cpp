@@ -39,7 +39,7 @@ const QString kHideScrollBars = QStringLiteral(R"((function () {
 })())");
 
 // The module beside the program (the build folder), else in the program's library folder
-// (installed: bin/../lib/tarvel). Loaded at the first call; null, said once on standard
+// (installed: bin/../lib/tarvel/plugins). Loaded at the first call; null, said once on standard
 // error, when it cannot be.
 BrowserEngine* engine()
 {
