@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev
   xvfb xauth x11-utils fonts-wqy-microhei
   qt6-translations-l10n qt6-l10n-tools
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   librsvg2-bin desktop-file-utils appstream dpkg-dev lintian file xdotool man-db openssl
 )
 
