@@ -6,10 +6,13 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# Standard C++20 (-std=c++20, not gnu++20): no compiler extension creeps into the sources.
+set(CMAKE_CXX_EXTENSIONS OFF)
+
 add_library(tarvel_common INTERFACE)
 target_compile_features(tarvel_common INTERFACE cxx_std_20)
 target_compile_options(tarvel_common INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor
+  -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
   $<$<BOOL:${TARVEL_WERROR}>:-Werror>)
 target_compile_definitions(tarvel_common INTERFACE
   QT_NO_CAST_FROM_ASCII

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang++ (libFuzzer, AddressSanitizer, UBSan) into the build folder
-# and runs it for a bounded time on its seeds, fuzz/corpus/NAME (seeds ending .gz unpacked
-# first). Exit 77: clang++ is absent.
-# Usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--pkg PACKAGE]...
-#                    [--max-len BYTES] SOURCE...
+# and runs it on its seeds, fuzz/corpus/NAME (seeds ending .gz unpacked first): every seed is
+# replayed, then it fuzzes for --seconds, or for --long-seconds when TARVEL_FUZZ_LONG=1 is in
+# the environment (fuzz/run-all.sh). Exit 77: clang++ is absent.
+# Usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--long-seconds N]
+#                    [--pkg PACKAGE]... [--max-len BYTES] SOURCE...
 # SOURCE files are named from the source folder; each --pkg adds a pkg-config package's flags.
+# The program is built again only when its command, the compiler or a file under src/ or fuzz/
+# has changed since it was built.
 set -euo pipefail
 
-seconds=60
+seconds=4
+long_seconds=60
 max_len=
 packages=()
 while [ $# -gt 0 ]; do
@@ -16,6 +20,7 @@ while [ $# -gt 0 ]; do
     --build) build_dir=$2; shift 2 ;;
     --name) name=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --long-seconds) long_seconds=$2; shift 2 ;;
     --pkg) packages+=("$2"); shift 2 ;;
     --max-len) max_len=$2; shift 2 ;;
     --) shift; break ;;
@@ -24,8 +29,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ -z "${source_dir:-}" ] || [ -z "${build_dir:-}" ] || [ -z "${name:-}" ] || [ $# -eq 0 ]; then
-  echo "usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--pkg PACKAGE]... SOURCE..." >&2
+  echo "usage: run-fuzz.sh --source DIR --build DIR --name NAME [--seconds N] [--long-seconds N] [--pkg PACKAGE]... SOURCE..." >&2
   exit 2
+fi
+if [ "${TARVEL_FUZZ_LONG:-}" = 1 ]; then
+  seconds=$long_seconds
 fi
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
@@ -49,8 +57,16 @@ program="$work/fuzz_${name//-/_}"
 mkdir -p "$work/corpus"
 # -fPIC: Qt's headers insist on it where a target uses Qt. QT_NO_KEYWORDS as in the build
 # (cmake/CommonConfig.cmake): the sources use words such as "slots" as names.
-"$clang" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -DQT_NO_KEYWORDS \
-  -I "$source_dir/src" "${sources[@]}" "${flags[@]}" -o "$program"
+compile=("$clang" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+  -DQT_NO_KEYWORDS -I "$source_dir/src" "${sources[@]}" "${flags[@]}" -o "$program")
+built_by="$("$clang" --version | head -n 1) ${compile[*]}"
+if [ ! -x "$program" ] || [ "$(cat "$work/built-by" 2> /dev/null)" != "$built_by" ] ||
+  [ -n "$(find "$source_dir/src" "$source_dir/fuzz" -path "$source_dir/fuzz/corpus" -prune -o \
+    -newer "$program" -print -quit)" ]; then
+  rm -f "$program" "$work/built-by"
+  "${compile[@]}"
+  printf '%s\n' "$built_by" > "$work/built-by"
+fi
 run_options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/")
 if [ -n "$max_len" ]; then
   run_options+=(-max_len="$max_len")

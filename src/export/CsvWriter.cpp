@@ -7,7 +7,6 @@
 #include "platform/events/Messages.h"
 #include "platform/files/FileBytes.h"
 #include "platform/text/Gbk.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
 
@@ -50,7 +49,7 @@ void ListView2csv(platform::ListView& view, const QString& fileName)
     std::string bytes;
     buildCsv(*view.items(), bytes);
     platform::writeFileBytes(fileName, bytes);
-    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2csv", platform::MessageIcon::Information);
+    showFinishingMessage("ListView2csv");
 }
 
 } // namespace tarvel::exporting

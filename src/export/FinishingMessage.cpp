@@ -4,6 +4,7 @@
 
 #include "core/Maker.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 
 namespace tarvel::exporting {
 
@@ -13,6 +14,11 @@ std::string finishingMessage()
     return fromUtf8("转换结束!") + "\n " + fromUtf8("推荐使用《") + fromUtf8(core::maker::kProductName) +
            fromUtf8("》,") + "\n " + fromUtf8("它能导入这些客户资料, 让客户管理变得非常方便!") + "\n " +
            fromUtf8(core::maker::kSiteLabel) + fromUtf8(core::maker::kSiteUrl);
+}
+
+void showFinishingMessage(const std::string& caption)
+{
+    platform::dialogs().messageBox(nullptr, finishingMessage(), caption, platform::MessageIcon::Information);
 }
 
 } // namespace tarvel::exporting

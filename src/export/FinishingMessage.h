@@ -9,4 +9,8 @@ namespace tarvel::exporting {
 // Four lines (GBK) separated by LF, without a line end after the last.
 std::string finishingMessage();
 
+// The message in an information box captioned caption, once the writer's file is written;
+// returns when the box is dismissed.
+void showFinishingMessage(const std::string& caption);
+
 } // namespace tarvel::exporting

@@ -3,11 +3,8 @@
 #include "ListView2Doc.h"
 
 #include "FinishingMessage.h"
-#include "ListView2Excel.h"
-#include "office/Automation.h"
+#include "OfficeWriting.h"
 #include "platform/events/Messages.h"
-#include "platform/text/Gbk.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
 
@@ -16,9 +13,10 @@
 namespace tarvel::exporting {
 
 using office::Dispatch;
-using platform::gbk::fromUtf8;
 
 namespace {
+
+constexpr const char* kCaption = "ListView2Doc";
 
 // Word's light grey (red, green and blue 224) for the header cells.
 constexpr int kHeaderShading = 14737632;
@@ -32,16 +30,13 @@ Dispatch objectOf(const office::Variant& result)
 
 void ListView2Doc(platform::ListView& view, const QString& fileName)
 {
-    Dispatch word;
-    try {
-        word = office::createObject("Word.Application");
-    } catch (...) {
-        platform::dialogs().messageBox(nullptr, fromUtf8("启动 Word 出错, 可能是没有安装Word."), "ListView2Doc",
-                                       platform::MessageIcon::Error);
+    std::optional<OfficeStart> start =
+        startOffice(view, {"Word.Application", "启动 Word 出错, 可能是没有安装Word.", kCaption});
+    if (!start) {
         return;
     }
+    auto& [word, columns, font] = *start;
     const platform::ListModel& list = *view.items();
-    const ListFont font = listFont(view);
 
     word.put("Visible", false);
     word.getObject("Documents").function("Add");
@@ -50,7 +45,6 @@ void ListView2Doc(platform::ListView& view, const QString& fileName)
     selection.getObject("Font").put("Name", font.name);
 
     const int rowCount = list.count();
-    const std::vector<ListColumn> columns = listColumns(view);
     const int columnCount = static_cast<int>(columns.size());
     {
         const Dispatch range = selection.getObject("Range");
@@ -99,7 +93,7 @@ void ListView2Doc(platform::ListView& view, const QString& fileName)
     word.procedure("Quit");
     platform::processMessages();
     word.release();
-    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2Doc", platform::MessageIcon::Information);
+    showFinishingMessage(kCaption);
 }
 
 } // namespace tarvel::exporting

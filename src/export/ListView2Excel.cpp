@@ -3,66 +3,34 @@
 #include "ListView2Excel.h"
 
 #include "FinishingMessage.h"
-#include "office/Automation.h"
+#include "OfficeWriting.h"
 #include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarvel::exporting {
 
 using office::Dispatch;
 using platform::gbk::fromUtf8;
 
-std::vector<ListColumn> listColumns(const platform::ListView& view)
-{
-    const platform::ListModel& list = *view.items();
-    std::vector<ListColumn> columns;
-    for (int column = 0; column < list.columnCount(); ++column) {
-        columns.push_back({list.header(column), view.columnWidth(column)});
-    }
-    return columns;
-}
+namespace {
 
-ListFont listFont(const platform::ListView& view)
-{
-    // The font the design gives the list: its own if set, else the one it takes from its
-    // window. Qt would otherwise give an item view the platform theme's font instead.
-    const QWidget* declaring = &view;
-    while (declaring && !declaring->testAttribute(Qt::WA_SetFont)) {
-        declaring = declaring->parentWidget();
-    }
-    const QFont font = declaring ? declaring->font() : view.font();
-    int size = font.pointSize();
-    if (size <= 0) {
-        // A font declared in pixels: converted at the screen's pixels per inch.
-        size = static_cast<int>(std::lround(font.pixelSize() * 72.0 / view.logicalDpiY()));
-    }
-    return {size, platform::gbk::fromUnicode(font.family())};
-}
+constexpr const char* kCaption = "ListView2Excel";
 
-int columnWidthOr100(const std::vector<ListColumn>& columns, size_t i)
-{
-    return i < columns.size() ? columns[i].width : 100;
-}
+} // namespace
 
 void ListView2Excel(platform::ListView& view, const QString& fileName)
 {
-    Dispatch excel;
-    try {
-        excel = office::createObject("Excel.Application");
-    } catch (...) {
-        platform::dialogs().messageBox(nullptr, fromUtf8("启动 Excel 出错, 可能是没有安装Excel."), "ListView2Excel",
-                                       platform::MessageIcon::Error);
+    std::optional<OfficeStart> start =
+        startOffice(view, {"Excel.Application", "启动 Excel 出错, 可能是没有安装Excel.", kCaption});
+    if (!start) {
         return;
     }
+    auto& [excel, columns, font] = *start;
     const platform::ListModel& list = *view.items();
-    const std::vector<ListColumn> columns = listColumns(view);
-    const ListFont font = listFont(view);
     const int columnCount = static_cast<int>(columns.size());
 
     excel.put("Visible", true);
@@ -108,7 +76,7 @@ void ListView2Excel(platform::ListView& view, const QString& fileName)
     excel.function("Quit");
     sheet.release();
     excel.release();
-    platform::dialogs().messageBox(nullptr, finishingMessage(), "ListView2Excel", platform::MessageIcon::Information);
+    showFinishingMessage(kCaption);
 }
 
 } // namespace tarvel::exporting

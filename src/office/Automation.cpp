@@ -1,9 +1,8 @@
 // The automation layer: variant coercions, calls by name through one place that the recorder
-// watches, and the ProgID table with the two Office servers in it.
+// watches, and the ProgID table, which starts with the servers ProgIds.cpp installs.
 #include "Automation.h"
 
-#include "ExcelServer.h"
-#include "WordServer.h"
+#include "ProgIds.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
@@ -32,10 +31,7 @@ std::string numberText(double value)
 
 std::map<std::string, Factory>& progIds()
 {
-    static std::map<std::string, Factory> table{
-        {"Excel.Application", [] { return createExcelApplication(); }},
-        {"Word.Application", [] { return createWordApplication(); }},
-    };
+    static std::map<std::string, Factory> table = installedServers();
     return table;
 }
 

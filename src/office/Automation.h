@@ -177,9 +177,9 @@ using Factory = std::function<std::shared_ptr<Object>()>;
 // server fails to start.
 Dispatch createObject(const std::string& progId);
 
-// The ProgID table. At first it holds "Excel.Application" and "Word.Application"; a
-// registration replaces an entry, and the previous factory (empty if none) is returned so
-// a test can put it back.
+// The ProgID table. At first it holds the installed servers (ProgIds.h); a registration
+// replaces an entry, and the previous factory (empty if none) is returned so a test can put
+// it back.
 Factory registerProgId(const std::string& progId, Factory factory);
 Factory unregisterProgId(const std::string& progId);
 

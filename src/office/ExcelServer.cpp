@@ -2,8 +2,8 @@
 // shared model; SaveAs hands the workbook to the xlsx writer.
 #include "ExcelServer.h"
 
-#include "Automation.h"
 #include "ExcelWorkbook.h"
+#include "OfficeServer.h"
 #include "XlsxWriter.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
@@ -25,11 +25,13 @@ struct RangeRef {
     int column = 1;
 };
 
-struct Model {
-    bool visible = false;
-    bool quit = false;
-    std::vector<std::shared_ptr<Workbook>> workbooks;
-    std::shared_ptr<Workbook> active;
+struct Model : server::State<Workbook> {
+    static constexpr server::Traits kTraits{.serverName = "Excel",
+                                            .collection = "Workbooks",
+                                            .activeItem = "ActiveWorkbook",
+                                            .noActiveItem = "没有活动的工作簿",
+                                            .quitTakesArguments = false};
+
     RangeRef selection;
 };
 
@@ -42,26 +44,7 @@ int colorIndexArgument(const Variant& value, bool allowNone)
     throw Error(gbk::fromUtf8("颜色索引超出范围: ") + std::to_string(index));
 }
 
-// The base class of the server's objects: a share of the model, and the check that the
-// application has not quit.
-class ExcelObject : public Object {
-public:
-    explicit ExcelObject(std::shared_ptr<Model> model)
-        : m_model(std::move(model))
-    {
-    }
-
-    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) override
-    {
-        if (m_model->quit) {
-            throw Error(gbk::fromUtf8("Excel 已退出, 无法调用 \"") + member + "\".");
-        }
-        return Object::invoke(member, kind, args);
-    }
-
-protected:
-    std::shared_ptr<Model> m_model;
-};
+using ExcelObject = server::ServerObject<Model>;
 
 class FontObject : public ExcelObject {
 public:
@@ -95,11 +78,7 @@ private:
 
     Variant setSize(const std::string& member, const Arguments& args)
     {
-        const double size = single(member, args).toDouble();
-        if (size < 1 || size > 409) {
-            badArguments(member);
-        }
-        m_sheet->font.size = size;
+        m_sheet->font.size = numberBetween(member, args, 1, 409);
         return {};
     }
 
@@ -265,10 +244,7 @@ private:
         if (m_range.kind != Kind::Column && m_range.kind != Kind::Cell) {
             unknownMember(member);
         }
-        const double width = single(member, args).toDouble();
-        if (width < 0 || width > 255) {
-            badArguments(member);
-        }
+        const double width = numberBetween(member, args, 0, 255);
         m_range.sheet->columnWidths[m_range.column] = width;
         return {};
     }
@@ -278,10 +254,7 @@ private:
         if (m_range.kind != Kind::Row && m_range.kind != Kind::Cell) {
             unknownMember(member);
         }
-        const double height = single(member, args).toDouble();
-        if (height < 0 || height > 409) {
-            badArguments(member);
-        }
+        const double height = numberBetween(member, args, 0, 409);
         m_range.sheet->rowHeights[m_range.row] = height;
         return {};
     }
@@ -385,23 +358,14 @@ private:
     std::shared_ptr<Workbook> m_book;
 };
 
-class WorkbooksObject : public ExcelObject {
+class WorkbooksObject : public server::Collection<ExcelObject, WorkbookObject> {
 public:
-    using ExcelObject::ExcelObject;
+    using Collection::Collection;
     std::string typeName() const override { return "Workbooks"; }
 
 private:
-    const Members& members() const override
-    {
-        static const Members table{
-            member("Add", Method, &WorkbooksObject::add),
-            member("Count", Get, &WorkbooksObject::count),
-        };
-        return table;
-    }
-
     // A workbook of one sheet, active, with its first cell selected.
-    Variant add(const std::string& member, const Arguments& args)
+    Variant add(const std::string& member, const Arguments& args) override
     {
         if (args.size() > 1) {
             badArguments(member);
@@ -410,86 +374,34 @@ private:
         auto sheet = std::make_shared<Sheet>();
         sheet->name = "Sheet1";
         book->sheets.push_back(sheet);
-        m_model->workbooks.push_back(book);
-        m_model->active = book;
         m_model->selection = {RangeRef::Kind::Cell, sheet, 1, 1};
-        return Variant(std::make_shared<WorkbookObject>(m_model, book));
-    }
-
-    Variant count(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(static_cast<int>(m_model->workbooks.size()));
+        return open(std::move(book));
     }
 };
 
-class ApplicationObject : public ExcelObject {
-public:
-    ApplicationObject()
-        : ExcelObject(std::make_shared<Model>())
-    {
-    }
-    std::string typeName() const override { return "Application"; }
-
+class ApplicationObject : public server::Application<ExcelObject, WorkbooksObject, WorkbookObject> {
 private:
     const Members& members() const override
     {
-        static const Members table{
-            member("Visible", Put, &ApplicationObject::setVisible),
-            member("Visible", Get, &ApplicationObject::visible),
-            member("Workbooks", Get, &ApplicationObject::workbooks),
-            member("ActiveWorkbook", Get, &ApplicationObject::activeWorkbook),
+        static const Members table = applicationMembers({
             member("Selection", Get, &ApplicationObject::selection),
             member("Columns", Get, &ApplicationObject::columnOrRow),
             member("Rows", Get, &ApplicationObject::columnOrRow),
-            member("Quit", Method, &ApplicationObject::quit),
-        };
+        });
         return table;
-    }
-
-    const std::shared_ptr<Workbook>& activeBook(const std::string& member) const
-    {
-        if (!m_model->active) {
-            throw Error(gbk::fromUtf8("没有活动的工作簿, 无法取得 \"") + member + "\".");
-        }
-        return m_model->active;
-    }
-
-    Variant setVisible(const std::string& member, const Arguments& args)
-    {
-        m_model->visible = single(member, args).toBoolean();
-        return {};
-    }
-
-    Variant visible(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(m_model->visible);
-    }
-
-    Variant workbooks(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(std::make_shared<WorkbooksObject>(m_model));
-    }
-
-    Variant activeWorkbook(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(std::make_shared<WorkbookObject>(m_model, activeBook(member)));
     }
 
     Variant selection(const std::string& member, const Arguments& args)
     {
         expectNone(member, args);
-        activeBook(member);
+        activeItem(member);
         return Variant(std::make_shared<RangeObject>(m_model, m_model->selection));
     }
 
     // Columns(i) or Rows(i) of the active workbook's active sheet.
     Variant columnOrRow(const std::string& member, const Arguments& args)
     {
-        const std::shared_ptr<Workbook>& book = activeBook(member);
+        const std::shared_ptr<Workbook>& book = activeItem(member);
         const int index = single(member, args).toInteger();
         const bool columns = member == "Columns";
         if (index < 1 || index > (columns ? kMaxColumn : kMaxRow)) {
@@ -500,15 +412,8 @@ private:
         return Variant(std::make_shared<RangeObject>(m_model, ref));
     }
 
-    Variant quit(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        m_model->quit = true;
-        m_model->workbooks.clear();
-        m_model->active.reset();
-        m_model->selection = {};
-        return {};
-    }
+    // The selection goes with the workbooks.
+    void quitting() override { m_model->selection = {}; }
 };
 
 } // namespace

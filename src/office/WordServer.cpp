@@ -2,7 +2,7 @@
 // over one shared model; SaveAs hands the document to the RTF writer.
 #include "WordServer.h"
 
-#include "Automation.h"
+#include "OfficeServer.h"
 #include "RtfWriter.h"
 #include "WordDocument.h"
 #include "platform/text/Error.h"
@@ -23,11 +23,12 @@ struct Document {
     WordDocumentModel content;
 };
 
-struct Model {
-    bool visible = false;
-    bool quit = false;
-    std::vector<std::shared_ptr<Document>> documents;
-    std::shared_ptr<Document> active;
+struct Model : server::State<Document> {
+    static constexpr server::Traits kTraits{.serverName = "Word",
+                                            .collection = "Documents",
+                                            .activeItem = "ActiveDocument",
+                                            .noActiveItem = "没有打开的文档",
+                                            .quitTakesArguments = true};
 };
 
 [[noreturn]] void noSuchMember(const char* collection, int index)
@@ -35,27 +36,20 @@ struct Model {
     throw Error(gbk::fromUtf8("集合所要求的成员不存在: ") + collection + "(" + std::to_string(index) + ")");
 }
 
-class WordObject : public Object {
+// The base class of the server's objects: the model, and the document the object belongs to
+// (none for the application and its documents).
+class WordObject : public server::ServerObject<Model> {
 public:
-    WordObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document)
-        : m_model(std::move(model))
+    explicit WordObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document = nullptr)
+        : ServerObject(std::move(model))
         , m_document(std::move(document))
     {
-    }
-
-    Variant invoke(const std::string& member, InvokeKind kind, const Arguments& args) final
-    {
-        if (m_model->quit) {
-            throw Error(gbk::fromUtf8("Word 已退出, 无法调用 \"") + member + "\".");
-        }
-        return Object::invoke(member, kind, args);
     }
 
 protected:
     WordDocumentModel& content() const { return m_document->content; }
     WordDocumentModel::Table& table(size_t index) const { return content().tables.at(index); }
 
-    std::shared_ptr<Model> m_model;
     std::shared_ptr<Document> m_document;
 };
 
@@ -76,11 +70,7 @@ private:
 
     Variant setSize(const std::string& member, const Arguments& args)
     {
-        const double size = single(member, args).toDouble();
-        if (size < 1 || size > 1638) {
-            badArguments(member);
-        }
-        content().fontSize = size;
+        content().fontSize = numberBetween(member, args, 1, 1638);
         return {};
     }
 
@@ -91,15 +81,31 @@ private:
     }
 };
 
-class ShadingObject : public WordObject {
+// An object of one cell of a table: the table's index and the cell's row and column, from 1.
+class CellPartObject : public WordObject {
 public:
-    ShadingObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document, size_t table, int row, int column)
+    CellPartObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document, size_t table, int row, int column)
         : WordObject(std::move(model), std::move(document))
         , m_table(table)
         , m_row(row)
         , m_column(column)
     {
     }
+
+protected:
+    WordDocumentModel::Cell& cell() const
+    {
+        return table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1));
+    }
+
+    size_t m_table;
+    int m_row;
+    int m_column;
+};
+
+class ShadingObject : public CellPartObject {
+public:
+    using CellPartObject::CellPartObject;
     std::string typeName() const override { return "Shading"; }
 
 private:
@@ -117,25 +123,14 @@ private:
         if (color != WordDocumentModel::Cell::kAutomaticColor && (color < 0 || color > 0xFFFFFF)) {
             badArguments(member);
         }
-        table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1)).backgroundColor =
-            color;
+        cell().backgroundColor = color;
         return {};
     }
-
-    size_t m_table;
-    int m_row;
-    int m_column;
 };
 
-class CellObject : public WordObject {
+class CellObject : public CellPartObject {
 public:
-    CellObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document, size_t table, int row, int column)
-        : WordObject(std::move(model), std::move(document))
-        , m_table(table)
-        , m_row(row)
-        , m_column(column)
-    {
-    }
+    using CellPartObject::CellPartObject;
     std::string typeName() const override { return "Cell"; }
 
 private:
@@ -151,20 +146,14 @@ private:
     // A text put to the cell's Range replaces what the cell holds.
     Variant setRange(const std::string& member, const Arguments& args)
     {
-        table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1)).text =
-            single(member, args).toText();
+        cell().text = single(member, args).toText();
         return {};
     }
 
     Variant shading(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<ShadingObject>(m_model, m_document, m_table, m_row, m_column));
+        return newObject<ShadingObject>(member, args, m_document, m_table, m_row, m_column);
     }
-
-    size_t m_table;
-    int m_row;
-    int m_column;
 };
 
 class ColumnObject : public WordObject {
@@ -201,11 +190,7 @@ private:
 
     Variant setPreferredWidth(const std::string& member, const Arguments& args)
     {
-        const double width = single(member, args).toDouble();
-        if (width < 0 || width > 1584) {
-            badArguments(member);
-        }
-        column().preferredWidth = width;
+        column().preferredWidth = numberBetween(member, args, 0, 1584);
         return {};
     }
 
@@ -213,13 +198,22 @@ private:
     int m_column;
 };
 
-class ColumnsObject : public WordObject {
+// An object of one table as a whole: the table's index.
+class TablePartObject : public WordObject {
 public:
-    ColumnsObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document, size_t table)
+    TablePartObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document, size_t table)
         : WordObject(std::move(model), std::move(document))
         , m_table(table)
     {
     }
+
+protected:
+    size_t m_table;
+};
+
+class ColumnsObject : public TablePartObject {
+public:
+    using TablePartObject::TablePartObject;
     std::string typeName() const override { return "Columns"; }
 
 private:
@@ -246,17 +240,11 @@ private:
         expectNone(member, args);
         return Variant(static_cast<int>(table(m_table).columns.size()));
     }
-
-    size_t m_table;
 };
 
-class TableObject : public WordObject {
+class TableObject : public TablePartObject {
 public:
-    TableObject(std::shared_ptr<Model> model, std::shared_ptr<Document> document, size_t table)
-        : WordObject(std::move(model), std::move(document))
-        , m_table(table)
-    {
-    }
+    using TablePartObject::TablePartObject;
     std::string typeName() const override { return "Table"; }
 
 private:
@@ -271,8 +259,7 @@ private:
 
     Variant columns(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<ColumnsObject>(m_model, m_document, m_table));
+        return newObject<ColumnsObject>(member, args, m_document, m_table);
     }
 
     Variant cell(const std::string& member, const Arguments& args)
@@ -290,8 +277,6 @@ private:
         }
         return Variant(std::make_shared<CellObject>(m_model, m_document, m_table, row, column));
     }
-
-    size_t m_table;
 };
 
 class TablesObject : public WordObject {
@@ -346,8 +331,7 @@ private:
 
     Variant tables(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<TablesObject>(m_model, m_document));
+        return newObject<TablesObject>(member, args, m_document);
     }
 };
 
@@ -392,14 +376,12 @@ private:
 
     Variant font(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<FontObject>(m_model, m_document));
+        return newObject<FontObject>(member, args, m_document);
     }
 
     Variant range(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<RangeObject>(m_model, m_document));
+        return newObject<RangeObject>(member, args, m_document);
     }
 };
 
@@ -422,14 +404,12 @@ private:
 
     Variant range(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<RangeObject>(m_model, m_document));
+        return newObject<RangeObject>(member, args, m_document);
     }
 
     Variant tables(const std::string& member, const Arguments& args)
     {
-        expectNone(member, args);
-        return Variant(std::make_shared<TablesObject>(m_model, m_document));
+        return newObject<TablesObject>(member, args, m_document);
     }
 
     // SaveAs(FileName[, FileFormat, ...]): only the name matters, the file is always RTF.
@@ -446,7 +426,7 @@ private:
     // was the active one, the last one still open takes its place.
     Variant close(const std::string&, const Arguments&)
     {
-        auto& documents = m_model->documents;
+        auto& documents = m_model->open;
         std::erase(documents, m_document);
         if (m_model->active == m_document) {
             m_model->active = documents.empty() ? nullptr : documents.back();
@@ -455,104 +435,30 @@ private:
     }
 };
 
-class DocumentsObject : public WordObject {
+class DocumentsObject : public server::Collection<WordObject, DocumentObject> {
 public:
-    using WordObject::WordObject;
+    using Collection::Collection;
     std::string typeName() const override { return "Documents"; }
 
 private:
-    const Members& members() const override
-    {
-        static const Members table{
-            member("Add", Method, &DocumentsObject::add),
-            member("Count", Get, &DocumentsObject::count),
-        };
-        return table;
-    }
-
     // Add([Template, ...]): always an empty document, whatever it is given.
-    Variant add(const std::string&, const Arguments&)
-    {
-        auto document = std::make_shared<Document>();
-        m_model->documents.push_back(document);
-        m_model->active = document;
-        return Variant(std::make_shared<DocumentObject>(m_model, document));
-    }
-
-    Variant count(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(static_cast<int>(m_model->documents.size()));
-    }
+    Variant add(const std::string&, const Arguments&) override { return open(std::make_shared<Document>()); }
 };
 
-class ApplicationObject : public WordObject {
-public:
-    ApplicationObject()
-        : WordObject(std::make_shared<Model>(), nullptr)
-    {
-    }
-    std::string typeName() const override { return "Application"; }
-
+class ApplicationObject : public server::Application<WordObject, DocumentsObject, DocumentObject> {
 private:
     const Members& members() const override
     {
-        static const Members table{
-            member("Visible", Put, &ApplicationObject::setVisible),
-            member("Visible", Get, &ApplicationObject::visible),
-            member("Documents", Get, &ApplicationObject::documents),
-            member("ActiveDocument", Get, &ApplicationObject::activeDocument),
+        static const Members table = applicationMembers({
             member("Selection", Get, &ApplicationObject::selection),
-            member("Quit", Method, &ApplicationObject::quit),
-        };
+        });
         return table;
-    }
-
-    const std::shared_ptr<Document>& active(const std::string& member) const
-    {
-        if (!m_model->active) {
-            throw Error(gbk::fromUtf8("没有打开的文档, 无法取得 \"") + member + "\".");
-        }
-        return m_model->active;
-    }
-
-    Variant setVisible(const std::string& member, const Arguments& args)
-    {
-        m_model->visible = single(member, args).toBoolean();
-        return {};
-    }
-
-    Variant visible(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(m_model->visible);
-    }
-
-    Variant documents(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(std::make_shared<DocumentsObject>(m_model, nullptr));
-    }
-
-    Variant activeDocument(const std::string& member, const Arguments& args)
-    {
-        expectNone(member, args);
-        return Variant(std::make_shared<DocumentObject>(m_model, active(member)));
     }
 
     Variant selection(const std::string& member, const Arguments& args)
     {
         expectNone(member, args);
-        return Variant(std::make_shared<SelectionObject>(m_model, active(member)));
-    }
-
-    // Quit([SaveChanges, ...]) drops every document unsaved, whatever it is given.
-    Variant quit(const std::string&, const Arguments&)
-    {
-        m_model->quit = true;
-        m_model->documents.clear();
-        m_model->active.reset();
-        return {};
+        return Variant(std::make_shared<SelectionObject>(m_model, activeItem(member)));
     }
 };
 

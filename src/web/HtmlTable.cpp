@@ -1,6 +1,7 @@
 // The HTML table format and its rendering from the result list.
 #include "HtmlTable.h"
 
+#include "HtmlEscape.h"
 #include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/ListModel.h"
@@ -12,31 +13,11 @@ namespace {
 const std::string kRowStart = "<tr bgcolor='#ffffff'>";
 
 // A cell's text is data, never markup: a web answer holding "<script>" must reach the forum
-// as those characters. No GBK byte is one of the five, so the bytes are walked as they are.
+// as those characters.
 void appendCell(std::string& out, const std::string& text)
 {
     out += "<td>";
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    out += escapeHtml(text, HtmlQuotes::Escape);
     out += "</td>";
 }
 

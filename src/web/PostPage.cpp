@@ -1,6 +1,7 @@
-// The post page's lines, their escaping, and the page file.
+// The post page's lines and the page file.
 #include "PostPage.h"
 
+#include "HtmlEscape.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/text/Error.h"
@@ -16,34 +17,6 @@ namespace tarvel::web {
 
 namespace {
 
-std::string escape(const std::string& text, bool quotes)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\'':
-            out += quotes ? "&#39;" : "'";
-            break;
-        case '"':
-            out += quotes ? "&quot;" : "\"";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 [[noreturn]] void fail(const QString& path, const std::system_error& error)
 {
     throw platform::Error(platform::gbk::fromUnicode(
@@ -52,16 +25,6 @@ std::string escape(const std::string& text, bool quotes)
 }
 
 } // namespace
-
-std::string escapeAttribute(const std::string& text)
-{
-    return escape(text, true);
-}
-
-std::string escapeText(const std::string& text)
-{
-    return escape(text, false);
-}
 
 std::vector<std::string> postPageLines(const std::string& subject, const std::string& postHtml,
                                        const std::string& postUrl)
@@ -74,9 +37,10 @@ std::vector<std::string> postPageLines(const std::string& subject, const std::st
         "<div style='display:none'>",
         "<form name=form1 id=form1 method='post'  action='" + postUrl + "'>",
         "<input name=RoomID value=6>",
-        "<input name=Subject id=Subject value='" + escapeAttribute(subject) + "'>",
+        // The subject as the value of a quoted attribute, the table as the TEXTAREA's content.
+        "<input name=Subject id=Subject value='" + escapeHtml(subject, HtmlQuotes::Escape) + "'>",
         "<TEXTAREA  name='Body' id='Body' rows=16 cols=100 type='text'>",
-        escapeText(postHtml),
+        escapeHtml(postHtml, HtmlQuotes::Keep),
         "</TEXTAREA>",
         "<div>",
         "</form>",

@@ -9,13 +9,10 @@
 
 namespace tarvel::web {
 
-// The subject as the value of a quoted attribute: & < > ' " become character references.
-std::string escapeAttribute(const std::string& text);
-// The table as the content of the TEXTAREA: & < > become character references.
-std::string escapeText(const std::string& text);
-
-// The 13 lines of the page, without their line ends. The browser decodes the references, so
-// the forum receives the subject as typed and the table followed by one CR LF.
+// The 13 lines of the page, without their line ends. The subject is a quoted attribute's
+// value, & < > ' " written as character references; the table is the TEXTAREA's content,
+// & < > written so. The browser decodes the references, so the forum receives the subject
+// as typed and the table followed by one CR LF.
 std::vector<std::string> postPageLines(const std::string& subject, const std::string& postHtml,
                                        const std::string& postUrl);
 // The lines as the file holds them: each followed by CR LF.

@@ -205,6 +205,123 @@ TEST(OfficeAutomation, TheProgIdTableCanLoseAndRegainAServer)
     EXPECT_NO_THROW(createObject("Excel.Application"));
 }
 
+// The two servers share their application, collection and quit; each keeps its own words
+// and its own rules for arguments.
+TEST(OfficeAutomation, EachServerKeepsItsOwnWordsOnTheSharedMembers)
+{
+    struct Case {
+        const char* progId;
+        std::function<Variant(const Dispatch&)> call;
+        const char* outcome; // the result described, or the error text
+    };
+    const auto quitThen = [](const char* member) {
+        return [member](const Dispatch& app) {
+            app.procedure("Quit");
+            return app.get(member);
+        };
+    };
+    const Case cases[] = {
+        {"Excel.Application", [](const Dispatch& app) { return app.get("ActiveWorkbook"); },
+         "没有活动的工作簿, 无法取得 \"ActiveWorkbook\"."},
+        {"Excel.Application", [](const Dispatch& app) { return app.get("Selection"); },
+         "没有活动的工作簿, 无法取得 \"Selection\"."},
+        {"Excel.Application", [](const Dispatch& app) { return app.get("Columns", {1}); },
+         "没有活动的工作簿, 无法取得 \"Columns\"."},
+        {"Word.Application", [](const Dispatch& app) { return app.get("ActiveDocument"); },
+         "没有打开的文档, 无法取得 \"ActiveDocument\"."},
+        {"Word.Application", [](const Dispatch& app) { return app.get("Selection"); },
+         "没有打开的文档, 无法取得 \"Selection\"."},
+        // The argument count is checked before the active item is looked for.
+        {"Excel.Application", [](const Dispatch& app) { return app.get("ActiveWorkbook", {1}); },
+         "调用 Application.ActiveWorkbook 的参数无效."},
+        {"Word.Application", [](const Dispatch& app) { return app.get("Visible", {1}); },
+         "调用 Application.Visible 的参数无效."},
+        {"Excel.Application", quitThen("Workbooks"), "Excel 已退出, 无法调用 \"Workbooks\"."},
+        {"Word.Application", quitThen("Documents"), "Word 已退出, 无法调用 \"Documents\"."},
+        {"Word.Application", quitThen("Visible"), "Word 已退出, 无法调用 \"Visible\"."},
+        // Excel's Quit takes no arguments, Word's takes SaveChanges and more and ignores them.
+        {"Excel.Application", [](const Dispatch& app) { return app.function("Quit", {false}); },
+         "调用 Application.Quit 的参数无效."},
+        {"Word.Application",
+         [](const Dispatch& app) {
+             app.getObject("Documents").procedure("Add");
+             app.procedure("Quit", {false, 1, true});
+             return Variant();
+         },
+         "empty"},
+        // Excel's Add takes at most a template, Word's anything.
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             return app.getObject("Workbooks").function("Add", {1, 2});
+         },
+         "调用 Workbooks.Add 的参数无效."},
+        {"Word.Application",
+         [](const Dispatch& app) {
+             const Dispatch documents = app.getObject("Documents");
+             documents.procedure("Add", {"Normal", false, 0, true});
+             documents.procedure("Add");
+             return documents.get("Count");
+         },
+         "i:2"},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             const Dispatch books = app.getObject("Workbooks");
+             books.procedure("Add");
+             books.procedure("Add", {1});
+             return books.get("Count");
+         },
+         "i:2"},
+        {"Word.Application", [](const Dispatch& app) { return app.getObject("Documents").get("Count", {1}); },
+         "调用 Documents.Count 的参数无效."},
+        // The sizes and widths each server accepts.
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.getObject("Workbooks").procedure("Add");
+             const Dispatch font =
+                 app.getObject("ActiveWorkbook").getObject("Sheets", {1}).getObject("Cells").getObject("Font");
+             font.put("Size", 409);
+             font.put("Size", 410);
+             return Variant();
+         },
+         "调用 Font.Size 的参数无效."},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.getObject("Workbooks").procedure("Add");
+             app.getObject("Columns", {1}).put("ColumnWidth", 255);
+             app.getObject("Columns", {1}).put("ColumnWidth", -1);
+             return Variant();
+         },
+         "调用 Range.ColumnWidth 的参数无效."},
+        {"Excel.Application",
+         [](const Dispatch& app) {
+             app.getObject("Workbooks").procedure("Add");
+             app.getObject("Rows", {1}).put("RowHeight", 409);
+             app.getObject("Rows", {1}).put("RowHeight", 409.5);
+             return Variant();
+         },
+         "调用 Range.RowHeight 的参数无效."},
+        {"Word.Application",
+         [](const Dispatch& app) {
+             app.getObject("Documents").procedure("Add");
+             app.getObject("Selection").getObject("Font").put("Size", 1638);
+             app.getObject("Selection").getObject("Font").put("Size", 0.5);
+             return Variant();
+         },
+         "调用 Font.Size 的参数无效."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.progId) + " " + c.outcome);
+        const Dispatch app = createObject(c.progId);
+        std::string outcome;
+        try {
+            outcome = c.call(app).describe();
+        } catch (const Error& error) {
+            outcome = gbk::toUtf8(error.what());
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
 TEST(OfficeAutomation, AQuitServerAnswersNoMoreCalls)
 {
     const Dispatch word = createObject("Word.Application");
