@@ -28,10 +28,8 @@ std::optional<double> lowerBound(const Statement& stmt, int column)
         return static_cast<double>(stmt.integer(column));
     case Statement::Type::Real:
         return std::ceil(stmt.real(column));
-    case Statement::Type::Null:
-        return std::nullopt;
     default:
-        // Texts and blobs sort above every number: no prefix reaches them.
+        // Null has no prefix; texts and blobs sort above every number: no prefix reaches them.
         return std::nullopt;
     }
 }

@@ -14,7 +14,8 @@ public:
     IconvHandle(const char* to, const char* from)
         : m_cd(iconv_open(to, from))
     {
-        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
+        // iconv_open's failure value is (iconv_t)-1, a pointer made from an integer.
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
         }
     }

@@ -73,7 +73,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
     return QApplication::eventFilter(watched, event);
 }
 
-void Application::showException(std::exception_ptr error)
+void Application::showException(const std::exception_ptr& error)
 {
     std::string text;
     try {

@@ -31,7 +31,7 @@ public:
 
     // Shows an exception's text in the application's error box. Exceptions of other kinds
     // than std::exception show an empty text.
-    static void showException(std::exception_ptr error);
+    static void showException(const std::exception_ptr& error);
 
     // Releases waiting workers and lets the running ones end; for the end of the process.
     static void releaseWorkers();

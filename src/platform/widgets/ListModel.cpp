@@ -206,7 +206,7 @@ void ListModel::removeRowsAt(std::vector<int> rows)
         const int from = *first;
         const int to = *(end - 1);
         beginRemoveRows(QModelIndex(), from, to);
-        m_rows.erase(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
+        m_rows.erase(static_cast<size_t>(from), static_cast<size_t>(to) - static_cast<size_t>(from) + 1);
         endRemoveRows();
         if (m_unplaced >= from && m_unplaced <= to) {
             m_unplaced = -1;

@@ -51,6 +51,8 @@ public:
     void clear();
     // Sorts the whole list with the compare handler (stable).
     void sort();
+    // The view's sort by column stays Qt's (it does nothing; the list sorts by its handler).
+    using QAbstractTableModel::sort;
 
     // True while every row is known to be in its place: after a full sort, and after each row
     // added in the three moves as long as nothing else has broken the order.

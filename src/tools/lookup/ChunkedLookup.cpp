@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvel::tools::lookup {
@@ -147,7 +148,7 @@ public:
             const std::scoped_lock lock(m_reading, m_writing);
             if (!m_failed) {
                 m_failed = true;
-                m_failure = failure;
+                m_failure = std::move(failure);
             }
         }
         m_changed.notify_all();

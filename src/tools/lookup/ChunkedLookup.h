@@ -14,7 +14,7 @@ class OutputSink;
 class Progress;
 
 // Inputs whose known size is at most this are looked up on one thread: they fit in one chunk.
-inline constexpr std::uint64_t kParallelFrom = 256 * 1024;
+inline constexpr std::uint64_t kParallelFrom = std::uint64_t{256} * 1024;
 
 struct ChunkedCounts {
     LookupCounts counts;

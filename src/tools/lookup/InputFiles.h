@@ -33,7 +33,7 @@ public:
     // lookupLines) those inside it.
 
     // The room a chunk needs: a block read and the unfinished line carried before it.
-    static constexpr std::size_t kBlock = 256 * 1024;
+    static constexpr std::size_t kBlock = std::size_t{256} * 1024;
     static constexpr std::size_t kChunkCapacity = kBlock + kMaxLineBytes + 1;
 
     // Whole lines of one input, cut from what was read: the lines of every chunk in order are
