@@ -489,6 +489,34 @@ Lines longer than 4 KiB are skipped and counted in the summary.
         <source>cannot read the file: %1</source>
         <translation>无法读取文件：%1</translation>
     </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>命名管道（FIFO）</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>字符设备</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>块设备</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>of another kind</source>
+        <translation>其他类型的文件</translation>
+    </message>
+    <message>
+        <source>the file is %1, not a regular file</source>
+        <translation>该文件是%1，不是普通文件</translation>
+    </message>
 </context>
 <context>
     <name>tarvel::tools::prefixes::PrefixesCommand</name>

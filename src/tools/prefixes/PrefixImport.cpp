@@ -14,12 +14,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvel::tools::prefixes {
 
@@ -31,9 +32,58 @@ class Texts {
     Q_DECLARE_TR_FUNCTIONS(tarvel::tools::prefixes::PrefixImport)
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// An open file descriptor, closed on the way out.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
 };
+
+// Which kind of thing that is not a regular file mode is, for the refusal.
+QString kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode)) {
+        return Texts::tr("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return Texts::tr("a folder");
+    }
+    if (S_ISCHR(mode)) {
+        return Texts::tr("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return Texts::tr("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return Texts::tr("a socket");
+    }
+    return Texts::tr("of another kind");
+}
+
+ToolFailure notRegular(mode_t mode)
+{
+    return ToolFailure(tools::kExitData,
+                       Texts::tr("the file is %1, not a regular file").arg(kindOf(mode)).toStdString());
+}
+
+ToolFailure tooLarge()
+{
+    return ToolFailure(tools::kExitData, Texts::tr("the file is larger than %1 MiB, the most an import reads")
+                                             .arg(kMaxImportBytes >> 20)
+                                             .toStdString());
+}
+
+ToolError systemError(const char* what, int error)
+{
+    return ToolError(Texts::tr(what).arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
+}
 
 bool endsWithNoCase(const std::string& text, std::string_view end)
 {
@@ -46,38 +96,52 @@ bool endsWithNoCase(const std::string& text, std::string_view end)
 
 std::string readFileBytes(const std::string& path)
 {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        const int error = errno;
-        throw ToolError(
-            Texts::tr("cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
-    }
-    const auto tooLarge = [] {
-        return ToolFailure(tools::kExitData, Texts::tr("the file is larger than %1 MiB, the most an import reads")
-                                                 .arg(kMaxImportBytes >> 20)
-                                                 .toStdString());
-    };
-    std::string bytes;
+    // A FIFO without a writer would keep an open for reading waiting for ever, and opening a
+    // device can do things of its own: neither is opened when the name shows it.
     struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
-        if (static_cast<std::uint64_t>(info.st_size) > kMaxImportBytes) {
-            throw tooLarge();
-        }
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw notRegular(info.st_mode);
     }
+    // Without waiting, whatever the name has become since; what was opened is what is judged.
+    Descriptor file;
+    do {
+        file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (file.fd < 0 && errno == EINTR);
+    if (file.fd < 0) {
+        throw systemError(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixImport", "cannot open the file: %1"),
+                          errno);
+    }
+    if (::fstat(file.fd, &info) != 0) {
+        throw systemError(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixImport", "cannot read the file: %1"),
+                          errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw notRegular(info.st_mode);
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxImportBytes) {
+        throw tooLarge();
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        // A pipe, or a file that grows while it is read, is held to the same limit.
-        if (bytes.size() + got > kMaxImportBytes) {
+    while (true) {
+        // O_NONBLOCK means nothing to a regular file: a read waits for the disk as usual.
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixImport", "cannot read the file: %1"),
+                              errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxImportBytes) {
             throw tooLarge();
         }
-        bytes.append(buffer, got);
-    }
-    if (std::ferror(file.get()) != 0) {
-        const int error = errno;
-        throw ToolError(
-            Texts::tr("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return bytes;
 }

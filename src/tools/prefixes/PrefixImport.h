@@ -16,8 +16,9 @@ namespace tarvel::tools::prefixes {
 inline constexpr std::uint64_t kMaxImportBytes = 64ull << 20;
 
 // The whole file. Throws ToolError with the system's reason when it cannot be read, and
-// ToolFailure (malformed data) when it holds more than kMaxImportBytes, before reading a
-// regular file and as soon as the limit is passed in any other.
+// ToolFailure (malformed data) when it is no regular file (a FIFO, a folder, a device: refused
+// before anything waits on it or reads it) or holds more than kMaxImportBytes, refused before
+// it is read.
 std::string readFileBytes(const std::string& path);
 
 // A file whose name ends in ".csv" (any case) is read as CSV, any other as phone.dat. Throws

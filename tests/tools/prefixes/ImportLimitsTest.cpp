@@ -1,6 +1,7 @@
 // tarvel-prefixes import against files it must refuse and conditions it must survive: lines
 // that break the file's encoding or carry control characters, files past the size limit,
-// memory and disk running out. Each ends with one line, its status, and the table unchanged.
+// FIFOs, folders and devices, memory and disk running out. Each ends with one line, its status,
+// and the table unchanged.
 #include "support/LimitedProcess.h"
 #include "support/PrefixFixtures.h"
 
@@ -46,6 +47,29 @@ protected:
         EXPECT_NE(err.find(message), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(dumpTable(local(db())), m_before);
+    }
+
+    // The least address space, to a MiB, in which the tool gets as far as reading a file: it
+    // refuses an empty one then. 0 when it does not get there in 1 GiB.
+    rlim_t addressSpaceToReadAFile() const
+    {
+        writeFile(path("empty.dat"), "");
+        const auto reads = [&](rlim_t bytes) {
+            ChildLimits limits;
+            limits.addressSpace = bytes;
+            const LimitedRun run = runLimited(builtTool(), importArguments(path("empty.dat")), {}, limits);
+            return !run.killed && run.status == exits::kExitData && run.err.contains("the file is empty");
+        };
+        rlim_t enough = rlim_t(1) << 30;
+        if (!reads(enough)) {
+            return 0;
+        }
+        rlim_t tooLittle = 0;
+        while (enough - tooLittle > (rlim_t(1) << 20)) {
+            const rlim_t middle = tooLittle + (enough - tooLittle) / 2;
+            (reads(middle) ? enough : tooLittle) = middle;
+        }
+        return enough;
     }
 
     // A sparse file of size bytes: its length costs no disk.
@@ -109,16 +133,34 @@ TEST_F(ImportLimits, AFileOver64MiBIsRefusedUnread)
     const ToolRun atLimit = runTool(importArguments(sparseFile("limit.dat", off_t(64) << 20)));
     EXPECT_EQ(atLimit.exitCode, exits::kExitData);
     EXPECT_EQ(atLimit.err.find("larger than"), std::string::npos) << atLimit.err;
+}
 
-    // A device that never ends is cut off at the limit; under a bound on memory, so that a
-    // reader without a limit fails instead of taking the machine's memory.
-    if (!tarvel::testsupport::kAddressSanitizer) {
-        ChildLimits limits;
-        limits.addressSpace = rlim_t(1) << 30;
-        const LimitedRun endless = runLimited(builtTool(), importArguments(QStringLiteral("/dev/zero")), {}, limits);
-        EXPECT_FALSE(endless.killed) << "signal " << endless.signal;
-        EXPECT_EQ(endless.status, exits::kExitData);
-        expectRefused(endless.err.toStdString(), "/dev/zero: " + tooLarge);
+TEST_F(ImportLimits, OnlyARegularFileIsOpenedAndRead)
+{
+    // A FIFO nobody writes to would keep a reader waiting for ever; a run that hangs is killed
+    // by runTool after a minute and fails the test.
+    const std::string fifo = local(path("data.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), local(path("link.dat")).c_str()), 0);
+    const QString folder = path("folder.csv");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString file;
+        const char* kind;
+    } cases[] = {
+        {path("data.fifo"), "a FIFO"},
+        {path("link.dat"), "a FIFO"},
+        {folder, "a folder"},
+        {QStringLiteral("/dev/null"), "a character device"},
+        // A device that never ends, refused before it is read.
+        {QStringLiteral("/dev/zero"), "a character device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const ToolRun run = runTool(importArguments(c.file));
+        EXPECT_EQ(run.exitCode, exits::kExitData);
+        EXPECT_EQ(run.out, "");
+        expectRefused(run.err, local(c.file) + ": the file is " + c.kind + ", not a regular file; nothing was changed");
     }
 }
 
@@ -127,12 +169,9 @@ TEST_F(ImportLimits, OutOfMemoryEndsWithOneLineAndItsOwnStatus)
     if (tarvel::testsupport::kAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
     }
-    // What the program holds where it opens the file, then a file far larger than the
+    // What the program holds where it reads the file, then a file far larger than the
     // headroom given on top of that.
-    const std::string fifo = local(path("data.fifo"));
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const rlim_t base =
-        tarvel::testsupport::addressSpaceAtFifo(builtTool(), importArguments(QString::fromStdString(fifo)), fifo);
+    const rlim_t base = addressSpaceToReadAFile();
     ASSERT_GT(base, 0u);
     ChildLimits limits;
     limits.addressSpace = base + (16 << 20);
