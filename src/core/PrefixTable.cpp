@@ -44,6 +44,11 @@ std::vector<TableRecord> PrefixTable::readRecords()
 {
     std::vector<TableRecord> records;
     Statement select(m_database, "select rowid, HB, HE, Sec, City, Type from TMobile");
+    // The texts as the statement holds them until the next step: only new ones are copied.
+    const auto textAt = [&](int column) {
+        return select.type(column) == Statement::Type::Null ? std::nullopt
+                                                            : std::optional<std::string_view>(select.textView(column));
+    };
     while (select.step()) {
         TableRecord record;
         record.rowid = select.integer(0);
@@ -51,7 +56,7 @@ std::vector<TableRecord> PrefixTable::readRecords()
         record.hb = select.integer(1);
         record.he = select.integer(2);
         record.isRange = record.isRange && record.hb <= record.he;
-        record.texts = m_texts.intern(TableTexts{select.text(3), select.text(4), select.text(5)});
+        record.texts = m_texts.intern(TableTextsView{textAt(3), textAt(4), textAt(5)});
         records.push_back(record);
     }
     return records;
@@ -61,7 +66,7 @@ std::vector<std::pair<std::string, std::string>> PrefixTable::places() const
 {
     std::set<std::pair<std::string, std::string>> seen;
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        const TableTexts& t = m_texts.at(static_cast<std::uint32_t>(i));
+        const TableTextsView t = m_texts.view(static_cast<std::uint32_t>(i));
         if (t.sec && t.city) {
             seen.emplace(*t.sec, *t.city);
         }
@@ -78,13 +83,20 @@ void PrefixTable::apply(const std::vector<std::int64_t>& removed, const std::vec
         remove.reset();
     }
     Statement insert(m_database, "insert into TMobile(HB, HE, Sec, City, Type) values (?1, ?2, ?3, ?4, ?5)");
+    const auto bindText = [&](int index, const std::optional<std::string_view>& text) {
+        if (text) {
+            insert.bind(index, *text);
+        } else {
+            insert.bind(index, std::optional<std::string>());
+        }
+    };
     for (const NewRange& range : inserted) {
-        const TableTexts& t = m_texts.at(range.texts);
+        const TableTextsView t = m_texts.view(range.texts);
         insert.bind(1, range.hb);
         insert.bind(2, range.he);
-        insert.bind(3, t.sec);
-        insert.bind(4, t.city);
-        insert.bind(5, t.type);
+        bindText(3, t.sec);
+        bindText(4, t.city);
+        bindText(5, t.type);
         insert.step();
         insert.reset();
     }
