@@ -1,5 +1,5 @@
 // libFuzzer target for the phone.dat reader: any bytes either parse into a result that keeps
-// the reader's promises or are refused with platform::Error; nothing else may happen.
+// the reader's promises or are refused with ToolError; nothing else may happen.
 #include "tools/ToolFailure.h"
 #include "tools/prefixes/PhoneDat.h"
 #include "tools/prefixes/Utf8.h"
@@ -26,12 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t previous = 0;
     for (const PhoneDatEntry& e : dat.entries) {
         if (e.prefix < kFirstPrefix || e.prefix > kLastPrefix || e.prefix <= previous || e.type < 1 || e.type > 8 ||
-            e.record >= dat.records.size()) {
+            e.record >= dat.recordCount()) {
             __builtin_trap();
         }
         previous = e.prefix;
     }
-    for (const PhoneDatRecord& r : dat.records) {
+    for (std::uint32_t i = 0; i < dat.recordCount(); ++i) {
+        const PhoneDatRecord r = dat.record(i);
         if (r.province.empty() || !isValidUtf8(r.province) || !isValidUtf8(r.city)) {
             __builtin_trap();
         }

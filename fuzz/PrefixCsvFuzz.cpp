@@ -13,7 +13,7 @@
 namespace {
 
 // What reaches the table: a UTF-8 name without control characters, at most 255 GBK bytes.
-bool isStorableName(const std::string& name)
+bool isStorableName(std::string_view name)
 {
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previous = p.prefix;
     }
     for (const ImportedPlace& place : imported.places) {
-        if (place.province.empty() || !isStorableName(place.province) || !isStorableName(place.city) ||
+        if (imported.province(place).empty() || !isStorableName(imported.province(place)) ||
+            !isStorableName(imported.city(place)) ||
             place.type < 1 || place.type > 8) {
             __builtin_trap();
         }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -154,13 +155,14 @@ ImportedPrefixes parsePrefixFile(const std::string& fileName, std::string_view b
     return fromPhoneDat(parsePhoneDat(bytes));
 }
 
-MergeCounts mergeIntoDatabase(const ImportedPrefixes& imported, const std::string& dbPath)
+MergeCounts mergeIntoDatabase(ImportedPrefixes imported, const std::string& dbPath)
 {
     std::unique_ptr<Database> file = openDatabase(dbPath, Database::Access::ReadWrite);
-    // The whole table's pages fit in memory: without room for them SQLite spills changed
-    // pages to the file over and over inside the one transaction.
+    // A small page cache. The pages an import adds lie past the file's old end, need no journal
+    // and are written out as the cache fills; a cache that held the whole table doubled what a
+    // file of a million new places costs in memory, for no time saved.
     inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot size the page cache"),
-           [&] { file->execute("pragma cache_size = -262144"); });
+           [&] { file->execute("pragma cache_size = -16384"); });
     // Each statement that fires the R*Tree's triggers keeps an undo journal of its own; on
     // disk that is a write per page touched, hundreds of thousands for a large file.
     inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot keep temporary data in memory"),
@@ -174,20 +176,32 @@ MergeCounts mergeIntoDatabase(const ImportedPrefixes& imported, const std::strin
            [&] { records = table->readRecords(); });
 
     const PlaceNames names(table->places());
+    std::array<std::string, 9> carriers;
+    for (int type = 1; type <= 8; ++type) {
+        carriers[static_cast<std::size_t>(type)] = carrierName(type);
+    }
     std::vector<std::uint32_t> textsOfPlace;
     textsOfPlace.reserve(imported.places.size());
-    for (const ImportedPlace& place : imported.places) {
-        const std::string province = names.province(place.province);
-        const std::string city = names.city(province, place.city);
-        textsOfPlace.push_back(table->texts().intern(TableTexts{province, city, carrierName(place.type)}));
+    for (std::size_t i = 0; i < imported.places.size(); ++i) {
+        const ImportedPlace& place = imported.places[i];
+        const std::string province = names.province(imported.province(place));
+        const std::string city = names.city(province, imported.city(place));
+        textsOfPlace.push_back(
+            table->texts().intern(TableTextsView{province, city, carriers[static_cast<std::size_t>(place.type)]}));
     }
     std::vector<FilePrefix> prefixes;
     prefixes.reserve(imported.prefixes.size());
     for (const ImportedPrefix& entry : imported.prefixes) {
         prefixes.push_back(FilePrefix{entry.prefix, textsOfPlace[entry.place]});
     }
+    // The file's names are in the table's pool now: what the merge adds to memory fits where
+    // they were.
+    imported = ImportedPrefixes();
+    textsOfPlace = {};
 
     const MergePlan plan = planMerge(records, prefixes, table->texts());
+    records = {};
+    prefixes = {};
     inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "the database failed"),
            [&] { table->apply(plan.removed, plan.inserted); });
     inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot commit the changes"),

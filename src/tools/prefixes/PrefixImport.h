@@ -27,7 +27,8 @@ ImportedPrefixes parsePrefixFile(const std::string& fileName, std::string_view b
 
 // Names the file's places in the table's convention (PlaceNames) and merges its prefixes into
 // TMobile of the database at dbPath in one transaction: on any failure nothing changes.
-// Throws ToolError when the database cannot be opened, read or written.
-MergeCounts mergeIntoDatabase(const ImportedPrefixes& imported, const std::string& dbPath);
+// imported is let go of once its places are named. Throws ToolError when the database cannot
+// be opened, read or written.
+MergeCounts mergeIntoDatabase(ImportedPrefixes imported, const std::string& dbPath);
 
 } // namespace tarvel::tools::prefixes
