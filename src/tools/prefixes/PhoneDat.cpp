@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include "core/IdIndex.h"
+#include "core/PlaceText.h"
 #include "tools/ToolFailure.h"
 
 #include <QCoreApplication>
@@ -71,8 +72,10 @@ std::string_view recordText(std::string_view area, std::size_t offset)
     return area.substr(offset, area.find('\0', offset) - offset);
 }
 
-// Checks the record starting at offset, which the caller has placed inside the record area.
-void checkRecord(std::string_view bytes, std::size_t offset, std::size_t recordAreaEnd)
+// Checks the record starting at offset, which the caller has placed inside the record area,
+// when entry (holding prefix) is the first to point at it.
+void checkRecord(std::string_view bytes, std::size_t offset, std::size_t recordAreaEnd, std::size_t entry,
+                 std::uint32_t prefix)
 {
     const std::string_view area = bytes.substr(0, recordAreaEnd);
     const QString where = QString::number(offset);
@@ -89,6 +92,35 @@ void checkRecord(std::string_view bytes, std::size_t offset, std::size_t recordA
     }
     if (record.province.empty()) {
         fail(Texts::tr("the record at offset %1 names no province").arg(where));
+    }
+    // The same rule as a CSV file's names meet.
+    switch (core::placeTextFault(record.province)) {
+    case core::PlaceTextFault::None:
+        break;
+    case core::PlaceTextFault::ControlCharacter:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the province of the record at offset %3 holds a "
+                                    "control character"),
+                  entry, prefix, offset);
+    case core::PlaceTextFault::TooLong:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the province of the record at offset %3 is longer "
+                                    "than %4 bytes in GBK"),
+                  entry, prefix, offset, core::kMaxPlaceTextGbkBytes);
+    }
+    switch (core::placeTextFault(record.city)) {
+    case core::PlaceTextFault::None:
+        break;
+    case core::PlaceTextFault::ControlCharacter:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the city of the record at offset %3 holds a "
+                                    "control character"),
+                  entry, prefix, offset);
+    case core::PlaceTextFault::TooLong:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the city of the record at offset %3 is longer "
+                                    "than %4 bytes in GBK"),
+                  entry, prefix, offset, core::kMaxPlaceTextGbkBytes);
     }
 }
 
@@ -170,7 +202,7 @@ PhoneDat parsePhoneDat(std::string_view bytes)
             offset, [&](std::uint32_t held) { return offsets[held] == offset; },
             [&](std::uint32_t held) { return std::size_t{offsets[held]}; },
             [&] {
-                checkRecord(bytes, offset, indexOffset);
+                checkRecord(bytes, offset, indexOffset, i, prefix);
                 offsets.push_back(static_cast<std::uint32_t>(offset));
                 return static_cast<std::uint32_t>(offsets.size() - 1);
             });

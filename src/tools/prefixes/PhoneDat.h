@@ -48,7 +48,8 @@ inline constexpr std::uint32_t kLastPrefix = 1999999;
 // file states. Throws ToolError naming the first fault (ASCII text): an empty or
 // truncated file, an index offset outside the file, a record offset outside the record area,
 // entries out of order, a card type outside 1..8, a prefix outside 1000000..1999999, a record
-// that is not valid UTF-8 or not four fields.
+// that is not valid UTF-8 or not four fields, a province or city the name rule
+// (core/PlaceText.h) refuses.
 PhoneDat parsePhoneDat(std::string_view bytes);
 
 } // namespace tarvel::tools::prefixes

@@ -7,6 +7,7 @@
 #include "PlaceNames.h"
 #include "Utf8.h"
 
+#include "core/PlaceText.h"
 #include "platform/text/Gbk.h"
 #include "tools/ToolFailure.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFieldCount = 4;
-constexpr std::size_t kMaxNameBytes = 255;
 
 // The reasons are told in the desktop's language.
 class Texts {
@@ -151,25 +151,23 @@ private:
     std::string m_converted;
 };
 
-// A name goes into the table and from there into exported files and forum posts: no control
-// characters, and no longer than the table's texts are in GBK.
+// A name goes into the table and from there into exported files and forum posts: the one rule
+// every reader holds names to (core/PlaceText.h).
 // Which name checkName looks at.
 enum class Name { Province, City };
 
 void checkName(std::size_t line, Name what, const std::string& name)
 {
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            fail(line, what == Name::Province ? Texts::tr("the province holds a control character")
-                                              : Texts::tr("the city holds a control character"));
-        }
-    }
-    // GBK never takes more bytes than UTF-8 for the same text: only a long name is converted.
-    if (name.size() > kMaxNameBytes && platform::gbk::fromUtf8(name).size() > kMaxNameBytes) {
+    switch (core::placeTextFault(name)) {
+    case core::PlaceTextFault::None:
+        return;
+    case core::PlaceTextFault::ControlCharacter:
+        fail(line, what == Name::Province ? Texts::tr("the province holds a control character")
+                                          : Texts::tr("the city holds a control character"));
+    case core::PlaceTextFault::TooLong:
         fail(line, (what == Name::Province ? Texts::tr("the province is longer than %1 bytes in GBK")
                                            : Texts::tr("the city is longer than %1 bytes in GBK"))
-                       .arg(kMaxNameBytes));
+                       .arg(core::kMaxPlaceTextGbkBytes));
     }
 }
 

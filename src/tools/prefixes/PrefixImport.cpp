@@ -7,6 +7,8 @@
 #include "PrefixCsv.h"
 #include "PrefixDatabase.h"
 
+#include "core/PlaceText.h"
+
 #include "tools/ExitStatus.h"
 
 #include <QCoreApplication>
@@ -91,6 +93,29 @@ bool endsWithNoCase(const std::string& text, std::string_view end)
     return text.size() >= end.size() &&
            std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
                       [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+// Throws NamedPlaceError when the names of place (index into imported.places) as the table
+// writes them break the name rule: a suffix the naming adds can take a name past the length.
+void checkNamed(const ImportedPrefixes& imported, std::uint32_t place, const std::string& province,
+                const std::string& city)
+{
+    const core::PlaceTextFault provinceFault = core::placeTextFault(province);
+    const core::PlaceTextFault cityFault = core::placeTextFault(city);
+    if (provinceFault == core::PlaceTextFault::None && cityFault == core::PlaceTextFault::None) {
+        return;
+    }
+    const auto first = std::find_if(imported.prefixes.begin(), imported.prefixes.end(),
+                                    [&](const ImportedPrefix& p) { return p.place == place; });
+    const QString prefix = first == imported.prefixes.end() ? QString() : QString::number(first->prefix);
+    // The readers let no control character through, and naming adds none.
+    throw NamedPlaceError((provinceFault != core::PlaceTextFault::None
+                               ? Texts::tr("prefix %1: the province, as the table writes it, is longer than %2 bytes "
+                                           "in GBK")
+                               : Texts::tr("prefix %1: the city, as the table writes it, is longer than %2 bytes in GBK"))
+                              .arg(prefix)
+                              .arg(core::kMaxPlaceTextGbkBytes)
+                              .toStdString());
 }
 
 } // namespace
@@ -186,6 +211,7 @@ MergeCounts mergeIntoDatabase(ImportedPrefixes imported, const std::string& dbPa
         const ImportedPlace& place = imported.places[i];
         const std::string province = names.province(imported.province(place));
         const std::string city = names.city(province, imported.city(place));
+        checkNamed(imported, static_cast<std::uint32_t>(i), province, city);
         textsOfPlace.push_back(
             table->texts().intern(TableTextsView{province, city, carriers[static_cast<std::size_t>(place.type)]}));
     }

@@ -5,6 +5,8 @@
 #include "ImportedPrefixes.h"
 #include "PrefixMerge.h"
 
+#include "tools/ToolFailure.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,10 +27,18 @@ std::string readFileBytes(const std::string& path);
 // ToolError naming the fault of a malformed file.
 ImportedPrefixes parsePrefixFile(const std::string& fileName, std::string_view bytes);
 
+// A fault of the file that shows only once its names are written as the table writes them: a
+// name the naming rule makes longer than the table's texts.
+class NamedPlaceError : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // Names the file's places in the table's convention (PlaceNames) and merges its prefixes into
 // TMobile of the database at dbPath in one transaction: on any failure nothing changes.
-// imported is let go of once its places are named. Throws ToolError when the database cannot
-// be opened, read or written.
+// imported is let go of once its places are named. Throws NamedPlaceError when a name so
+// written breaks the name rule (core/PlaceText.h), ToolError when the database cannot be
+// opened, read or written.
 MergeCounts mergeIntoDatabase(ImportedPrefixes imported, const std::string& dbPath);
 
 } // namespace tarvel::tools::prefixes

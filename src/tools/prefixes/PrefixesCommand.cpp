@@ -73,6 +73,8 @@ int runImport(const std::string& filePath, const std::string& dbPath, std::ostre
     MergeCounts counts;
     try {
         counts = mergeIntoDatabase(std::move(imported), dbPath);
+    } catch (const NamedPlaceError& e) {
+        return failure(err, tools::kExitData, filePath, nothingChanged(e.what()));
     } catch (const ToolError& e) {
         return failure(err, tools::kExitDatabase, dbPath, nothingChanged(e.what()));
     } catch (const ToolFailure& f) {

@@ -1,5 +1,5 @@
 // tarvel-prefixes import against files it must refuse and conditions it must survive: lines
-// that break the file's encoding or carry control characters, files past the size limit,
+// that break the file's encoding, names either reader must refuse, files past the size limit,
 // FIFOs, folders and devices, memory and disk running out. Each ends with one line, its status,
 // and the table unchanged.
 #include "support/LimitedProcess.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,13 @@ protected:
         EXPECT_NE(err.find(message), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(dumpTable(local(db())), m_before);
+    }
+
+    // The database file's bytes.
+    QByteArray dbBytes() const
+    {
+        QFile file(db());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The least address space, to a MiB, in which the tool gets as far as reading a file: it
@@ -89,6 +97,25 @@ private:
 // GBK bytes of "山东" and "济南".
 const std::string kGbkShandong = "\xC9\xBD\xB6\xAB";
 const std::string kGbkJinan = "\xBC\xC3\xC4\xCF";
+
+// lead followed by n times "东", two bytes in GBK (three in UTF-8).
+std::string withDong(const std::string& lead, int n)
+{
+    std::string name = lead;
+    for (int i = 0; i < n; ++i) {
+        name += "东";
+    }
+    return name;
+}
+
+// text with every "{}" replaced by value.
+std::string filledIn(std::string text, const std::string& value)
+{
+    for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + value.size())) {
+        text.replace(at, 2, value);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -133,6 +160,79 @@ TEST_F(ImportLimits, AFileOver64MiBIsRefusedUnread)
     const ToolRun atLimit = runTool(importArguments(sparseFile("limit.dat", off_t(64) << 20)));
     EXPECT_EQ(atLimit.exitCode, exits::kExitData);
     EXPECT_EQ(atLimit.err.find("larger than"), std::string::npos) << atLimit.err;
+}
+
+TEST_F(ImportLimits, EveryReaderRefusesTheSameNames)
+{
+    // The prefix after a sound one gets these names, in a CSV file and in a phone.dat. "{}"
+    // stands for the offset of the phone.dat record.
+    const struct {
+        const char* name;
+        std::string province;
+        std::string city;
+        std::string csvReason;
+        std::string datReason;
+    } cases[] = {
+        {"an escape sequence", "山东", "\x1b]0;owned\x07", "line 3: the city holds a control character",
+         "index entry 1 (prefix 1300101): the city of the record at offset {} holds a control character"},
+        {"a 0x01 byte", "山\x01东", "济南", "line 3: the province holds a control character",
+         "index entry 1 (prefix 1300101): the province of the record at offset {} holds a control character"},
+        {"DEL", "山东", "济南\x7F", "line 3: the city holds a control character",
+         "index entry 1 (prefix 1300101): the city of the record at offset {} holds a control character"},
+        {"a C1 control (CSI, U+009B)", "山东", "济\xC2\x9B" "31m南", "line 3: the city holds a control character",
+         "index entry 1 (prefix 1300101): the city of the record at offset {} holds a control character"},
+        {"a province of 256 bytes in GBK", withDong("", 128), "济南",
+         "line 3: the province is longer than 255 bytes in GBK",
+         "index entry 1 (prefix 1300101): the province of the record at offset {} is longer than 255 bytes in GBK"},
+        {"a city of 300 bytes in GBK", "山东", withDong("", 150), "line 3: the city is longer than 255 bytes in GBK",
+         "index entry 1 (prefix 1300101): the city of the record at offset {} is longer than 255 bytes in GBK"},
+        // 254 bytes, and the "市" the table's convention adds makes 256.
+        {"a city past 255 bytes once named", "山东", withDong("", 127),
+         "prefix 1300101: the city, as the table writes it, is longer than 255 bytes in GBK",
+         "prefix 1300101: the city, as the table writes it, is longer than 255 bytes in GBK"},
+    };
+    const QByteArray before = dbBytes();
+    ASSERT_FALSE(before.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("bad.csv"), "号段,省,市,类型\n1300100,山东,济南,1\n1300101,\"" + c.province + "\",\"" + c.city + "\",1\n");
+        PhoneDatWriter w;
+        w.place(1300100, "山东|济南|250000|0531", 1);
+        const std::uint32_t offset = w.record(c.province + "|" + c.city + "|250000|0531");
+        w.entry(1300101, offset, 1);
+        writeFile(path("bad.dat"), w.bytes());
+        const std::pair<const char*, std::string> runs[] = {
+            {"bad.csv", c.csvReason},
+            {"bad.dat", filledIn(c.datReason, std::to_string(offset))},
+        };
+        for (const auto& [file, reason] : runs) {
+            SCOPED_TRACE(file);
+            const ToolRun run = runTool(importArguments(path(file)));
+            EXPECT_EQ(run.exitCode, exits::kExitData);
+            EXPECT_EQ(run.out, "");
+            expectRefused(run.err, std::string(file) + ": " + reason + "; nothing was changed");
+            EXPECT_EQ(dbBytes(), before);
+        }
+    }
+
+    // 255 bytes in GBK are taken, as the table writes them: a province no rule renames, and a
+    // city that already ends as a city does.
+    const std::string province = withDong("a", 127);
+    const std::string city = withDong("b", 126) + "市";
+    const std::string row = "1300101-1300101 " + province + "|" + city + "|中国移动";
+    writeFile(path("edge.csv"), "1300101," + province + "," + city + ",1\n");
+    PhoneDatWriter w;
+    w.place(1300101, province + "|" + city + "|250000|0531", 1);
+    writeFile(path("edge.dat"), w.bytes());
+    for (const char* file : {"edge.csv", "edge.dat"}) {
+        SCOPED_TRACE(file);
+        QFile::remove(db());
+        makeDatabase(local(db()), {{1300000, 1300099, "山东省", "济南市", "中国联通"}});
+        const ToolRun run = runTool(importArguments(path(file)));
+        EXPECT_EQ(run.exitCode, exits::kExitOk) << run.err;
+        const std::vector<std::string> table = dumpTable(local(db()));
+        EXPECT_NE(std::find(table.begin(), table.end(), row), table.end());
+    }
 }
 
 TEST_F(ImportLimits, OnlyARegularFileIsOpenedAndRead)
