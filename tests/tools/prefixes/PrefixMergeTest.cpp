@@ -164,6 +164,29 @@ TEST_F(PrefixMerge, RecordsOutsideTheFileStayAsTheyAreEvenWhenTheyMeet)
     EXPECT_EQ(counts.rangesAfter, 10);
 }
 
+TEST_F(PrefixMerge, HundredsOfRangesAreWrittenWholeAndIndexed)
+{
+    // Ranges are deleted and written many to a statement, and the rest one by one: 100 records
+    // cut, 300 ranges written, neither a multiple of a statement's rows.
+    std::vector<Row> rows;
+    PhoneDatWriter w;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100; ++i) {
+        const long long hb = 1300000 + i * 10;
+        const std::string city = "城" + std::to_string(i) + "市";
+        rows.push_back({hb, hb + 9, "山东省", city, "中国联通"});
+        w.place(static_cast<std::uint32_t>(hb + 5), "河北|石家庄|050000|0311", 1);
+        expected.push_back(std::to_string(hb) + "-" + std::to_string(hb + 4) + " 山东省|" + city + "|中国联通");
+        expected.push_back(std::to_string(hb + 5) + "-" + std::to_string(hb + 5) + " 河北省|石家庄市|中国移动");
+        expected.push_back(std::to_string(hb + 6) + "-" + std::to_string(hb + 9) + " 山东省|" + city + "|中国联通");
+    }
+    makeDatabase(db(), rows);
+    const MergeCounts counts = merge(w);
+    EXPECT_EQ(dumpTable(db()), expected);
+    EXPECT_EQ(counts.rangesAfter, 300);
+    EXPECT_EQ(indexMismatches(db()), 0);
+}
+
 TEST_F(PrefixMerge, AFailureWhileWritingChangesNothing)
 {
     makeDatabase(db(), {kJinan, kQingdao});
