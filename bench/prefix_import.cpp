@@ -1,5 +1,8 @@
 // Importing a 500,000-prefix phone.dat into a copy of the generated prefix database: the
-// whole import (parse, names, merge, one transaction) and the parse alone.
+// whole import (parse, names, merge, one transaction) and the parse alone. Then the built
+// tarvel-prefixes in a process of its own on files of a million prefixes, each with a city of
+// its own, and on the 500,000-prefix file: time, and the process's peak memory against the
+// file's size (GNU time measures it).
 #include "tools/prefixes/PhoneDat.h"
 #include "tools/prefixes/PrefixImport.h"
 
@@ -7,14 +10,25 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -135,6 +149,190 @@ void ParsePhoneDat(benchmark::State& state)
     }
 }
 BENCHMARK(ParsePhoneDat)->Unit(benchmark::kMillisecond);
+
+// The tool the child runs: the build's, or another build's named by TARVEL_PREFIXES_TOOL, so
+// that two builds are measured by the same files and the same code.
+std::string toolPath()
+{
+    const char* other = std::getenv("TARVEL_PREFIXES_TOOL");
+    return other != nullptr && *other != '\0' ? other : (fs::path(TARVEL_BUILD_DIR) / "tarvel-prefixes").string();
+}
+
+// GNU time runs the tool: a process forked from the benchmark's would count the benchmark's own
+// pages in its peak (they are its pages too until exec), one forked from time's few does not.
+constexpr const char* kTime = "/usr/bin/time";
+
+struct ChildRun {
+    bool exited = false;
+    int status = -1;
+    double seconds = 0;    // wall clock, start to exit
+    double cpuSeconds = 0; // user and system
+    long peakKiB = 0;      // the tool's peak resident set
+};
+
+// Runs the tool with arguments to its end, its output to /dev/null, under GNU time, which
+// writes the tool's peak memory and CPU time to a file.
+ChildRun runTool(const std::vector<std::string>& arguments, const fs::path& folder)
+{
+    const std::string program = toolPath();
+    const std::string report = (folder / "time-report").string();
+    std::vector<std::string> words = {kTime, "-f", "%M %U %S", "-o", report, program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, kTime, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+        return run;
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    // The last line; a failed run has a line about its status before it.
+    std::ifstream in(report);
+    std::string line;
+    std::string last;
+    while (std::getline(in, line)) {
+        last = line;
+    }
+    double user = 0;
+    double system = 0;
+    if (std::sscanf(last.c_str(), "%ld %lf %lf", &run.peakKiB, &user, &system) != 3) {
+        run.exited = false;
+    }
+    run.cpuSeconds = user + system;
+    fs::remove(report);
+    return run;
+}
+
+// Provinces as public files write them, taken in turn.
+const char* const kProvinces[] = {"山东", "河北", "广东", "江苏", "浙江", "四川", "湖南", "湖北", "河南", "云南"};
+
+// "城市第0000042号地区名称" for i = 42: a city of each prefix's own.
+std::string ownCity(std::size_t i)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%07zu", i);
+    return std::string("城市第") + digits + "号地区名称";
+}
+
+// Every prefix from 1000000 to 1999999 with a city of its own, as CSV with a header: 63 MB.
+std::string makeOwnCityCsv()
+{
+    std::string csv = "号段,省份,城市,类型\n";
+    csv.reserve(64u << 20);
+    for (std::size_t i = 0; i < 1000000; ++i) {
+        csv += std::to_string(1000000 + i) + "," + kProvinces[i % 10] + "," + ownCity(i) + "区,中国联通\n";
+    }
+    return csv;
+}
+
+// The same prefixes and cities as a phone.dat, each record its own, card types in turn: 60 MB.
+std::string makeOwnCityPhoneDat()
+{
+    std::string records;
+    std::string index;
+    for (std::size_t i = 0; i < 1000000; ++i) {
+        const auto offset = static_cast<std::uint32_t>(8 + records.size());
+        char codes[32];
+        std::snprintf(codes, sizeof codes, "|%06zu|0%03zu", i % 999999, i % 1000);
+        records += std::string(kProvinces[i % 10]) + "|" + ownCity(i) + codes;
+        records += '\0';
+        appendLe32(index, static_cast<std::uint32_t>(1000000 + i));
+        appendLe32(index, offset);
+        index += static_cast<char>(1 + i % 8);
+    }
+    std::string dat = "2302";
+    appendLe32(dat, static_cast<std::uint32_t>(8 + records.size()));
+    return dat + records + index;
+}
+
+// The files the child imports, written once to a folder of the benchmark's own.
+class ImportFiles {
+public:
+    ImportFiles()
+        : m_folder(fs::temp_directory_path() / ("tarvel-bench-files-" + std::to_string(getpid())))
+    {
+        fs::create_directories(m_folder);
+    }
+    ~ImportFiles() { fs::remove_all(m_folder); }
+
+    const fs::path& folder() const { return m_folder; }
+
+    // The file named name, made by make the first time.
+    template <typename Make> fs::path file(const std::string& name, Make&& make)
+    {
+        const fs::path path = m_folder / name;
+        if (!fs::exists(path)) {
+            std::ofstream(path, std::ios::binary) << make();
+        }
+        return path;
+    }
+
+private:
+    fs::path m_folder;
+};
+
+ImportFiles& importFiles()
+{
+    static ImportFiles files;
+    return files;
+}
+
+template <typename Make> void ImportInItsOwnProcess(benchmark::State& state, const char* name, Make make)
+{
+    if (!fs::exists(kGenerated)) {
+        state.SkipWithError("the generated myid.mdb is missing");
+        return;
+    }
+    if (!fs::exists(kTime)) {
+        state.SkipWithError("GNU time (Debian package time) is missing");
+        return;
+    }
+    const fs::path file = importFiles().file(name, make);
+    const fs::path copy = importFiles().folder() / "myid.mdb";
+    long peakKiB = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        fs::copy_file(kGenerated, copy, fs::copy_options::overwrite_existing);
+        const ChildRun run = runTool({"import", file.string(), "--db", copy.string()}, importFiles().folder());
+        if (!run.exited || run.status != 0) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        peakKiB = std::max(peakKiB, run.peakKiB);
+        cpuSeconds += run.cpuSeconds;
+    }
+    fs::remove(copy);
+    const double fileMiB = static_cast<double>(fs::file_size(file)) / (1 << 20);
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024;
+    state.counters["peak_per_file_size"] = static_cast<double>(peakKiB) / 1024 / fileMiB;
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(ImportInItsOwnProcess, csv_1M_own_cities, "own-cities.csv", makeOwnCityCsv)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(ImportInItsOwnProcess, phone_dat_1M_own_cities, "own-cities.dat", makeOwnCityPhoneDat)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(ImportInItsOwnProcess, phone_dat_500k, "realistic.dat", phoneDat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

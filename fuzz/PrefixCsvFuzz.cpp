@@ -12,12 +12,14 @@
 
 namespace {
 
-// What reaches the table: a UTF-8 name without control characters, at most 255 GBK bytes.
-bool isStorableName(const std::string& name)
+// What reaches the table: UTF-8 without control characters (C0, DEL, C1), at most 255 bytes in
+// GBK. Written out here, apart from the reader's rule, so that the two check each other.
+bool isStorableName(std::string_view name)
 {
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
             return false;
         }
     }
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         previous = p.prefix;
     }
     for (const ImportedPlace& place : imported.places) {
-        if (place.province.empty() || !isStorableName(place.province) || !isStorableName(place.city) ||
+        if (imported.province(place).empty() || !isStorableName(imported.province(place)) ||
+            !isStorableName(imported.city(place)) ||
             place.type < 1 || place.type > 8) {
             __builtin_trap();
         }

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace tarvel::core {
 
@@ -21,6 +24,9 @@ namespace {
 class Texts {
     Q_DECLARE_TR_FUNCTIONS(tarvel::core::PrefixTable)
 };
+
+// Rows written by one statement.
+constexpr std::size_t kRowsPerStatement = 32;
 
 } // namespace
 
@@ -44,6 +50,11 @@ std::vector<TableRecord> PrefixTable::readRecords()
 {
     std::vector<TableRecord> records;
     Statement select(m_database, "select rowid, HB, HE, Sec, City, Type from TMobile");
+    // The texts as the statement holds them until the next step: only new ones are copied.
+    const auto textAt = [&](int column) {
+        return select.type(column) == Statement::Type::Null ? std::nullopt
+                                                            : std::optional<std::string_view>(select.textView(column));
+    };
     while (select.step()) {
         TableRecord record;
         record.rowid = select.integer(0);
@@ -51,7 +62,7 @@ std::vector<TableRecord> PrefixTable::readRecords()
         record.hb = select.integer(1);
         record.he = select.integer(2);
         record.isRange = record.isRange && record.hb <= record.he;
-        record.texts = m_texts.intern(TableTexts{select.text(3), select.text(4), select.text(5)});
+        record.texts = m_texts.intern(TableTextsView{textAt(3), textAt(4), textAt(5)});
         records.push_back(record);
     }
     return records;
@@ -61,7 +72,7 @@ std::vector<std::pair<std::string, std::string>> PrefixTable::places() const
 {
     std::set<std::pair<std::string, std::string>> seen;
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        const TableTexts& t = m_texts.at(static_cast<std::uint32_t>(i));
+        const TableTextsView t = m_texts.view(static_cast<std::uint32_t>(i));
         if (t.sec && t.city) {
             seen.emplace(*t.sec, *t.city);
         }
@@ -71,23 +82,64 @@ std::vector<std::pair<std::string, std::string>> PrefixTable::places() const
 
 void PrefixTable::apply(const std::vector<std::int64_t>& removed, const std::vector<NewRange>& inserted)
 {
-    Statement remove(m_database, "delete from TMobile where rowid = ?1");
-    for (const std::int64_t rowid : removed) {
-        remove.bind(1, rowid);
-        remove.step();
-        remove.reset();
-    }
-    Statement insert(m_database, "insert into TMobile(HB, HE, Sec, City, Type) values (?1, ?2, ?3, ?4, ?5)");
-    for (const NewRange& range : inserted) {
-        const TableTexts& t = m_texts.at(range.texts);
-        insert.bind(1, range.hb);
-        insert.bind(2, range.he);
-        insert.bind(3, t.sec);
-        insert.bind(4, t.city);
-        insert.bind(5, t.type);
-        insert.step();
-        insert.reset();
-    }
+    // Many rows to a statement: a statement that fires the R*Tree's triggers copies each page it
+    // changes into its own undo journal, once per statement, however many rows it changes.
+    const auto repeated = [](std::string_view head, std::string_view each, std::string_view tail, std::size_t n) {
+        std::string sql(head);
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += i == 0 ? "" : ",";
+            sql += each;
+        }
+        return sql + std::string(tail);
+    };
+    // Runs the statement sqlFor(rows) gives for rows rows at a time, bindRow(statement, row, i)
+    // binding item i as its row-th row: whole chunks, then one row at a time.
+    const auto inChunks = [this](std::size_t count, auto&& sqlFor, auto&& bindRow) {
+        std::optional<Statement> chunk;
+        std::optional<Statement> rest;
+        for (std::size_t start = 0; start < count;) {
+            const bool whole = count - start >= kRowsPerStatement;
+            std::optional<Statement>& statement = whole ? chunk : rest;
+            if (!statement) {
+                statement.emplace(m_database, sqlFor(whole ? kRowsPerStatement : 1));
+            }
+            const std::size_t rows = whole ? kRowsPerStatement : 1;
+            for (std::size_t row = 0; row < rows; ++row) {
+                bindRow(*statement, static_cast<int>(row), start + row);
+            }
+            statement->step();
+            statement->reset();
+            start += rows;
+        }
+    };
+
+    inChunks(
+        removed.size(),
+        [&](std::size_t rows) { return repeated("delete from TMobile where rowid in (", "?", ")", rows); },
+        [&](Statement& statement, int row, std::size_t i) { statement.bind(row + 1, removed[i]); });
+
+    inChunks(
+        inserted.size(),
+        [&](std::size_t rows) {
+            return repeated("insert into TMobile(HB, HE, Sec, City, Type) values ", "(?, ?, ?, ?, ?)", "", rows);
+        },
+        [&](Statement& statement, int row, std::size_t i) {
+            const NewRange& range = inserted[i];
+            const TableTextsView t = m_texts.view(range.texts);
+            const int first = row * 5 + 1;
+            const auto bindText = [&](int index, const std::optional<std::string_view>& text) {
+                if (text) {
+                    statement.bind(index, *text);
+                } else {
+                    statement.bind(index, std::optional<std::string>());
+                }
+            };
+            statement.bind(first, range.hb);
+            statement.bind(first + 1, range.he);
+            bindText(first + 2, t.sec);
+            bindText(first + 3, t.city);
+            bindText(first + 4, t.type);
+        });
 }
 
 } // namespace tarvel::core

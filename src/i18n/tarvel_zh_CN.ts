@@ -376,6 +376,22 @@ Lines longer than 4 KiB are skipped and counted in the summary.
         <source>index entry %1 (prefix %2): record offset %3 does not start a record</source>
         <translation>索引条目 %1（号段 %2）：记录偏移 %3 不在一条记录的开头</translation>
     </message>
+    <message>
+        <source>index entry %1 (prefix %2): the province of the record at offset %3 holds a control character</source>
+        <translation>索引条目 %1（号段 %2）：偏移 %3 处记录的省份中含有控制字符</translation>
+    </message>
+    <message>
+        <source>index entry %1 (prefix %2): the province of the record at offset %3 is longer than %4 bytes in GBK</source>
+        <translation>索引条目 %1（号段 %2）：偏移 %3 处记录的省份的 GBK 编码超过 %4 字节</translation>
+    </message>
+    <message>
+        <source>index entry %1 (prefix %2): the city of the record at offset %3 holds a control character</source>
+        <translation>索引条目 %1（号段 %2）：偏移 %3 处记录的城市中含有控制字符</translation>
+    </message>
+    <message>
+        <source>index entry %1 (prefix %2): the city of the record at offset %3 is longer than %4 bytes in GBK</source>
+        <translation>索引条目 %1（号段 %2）：偏移 %3 处记录的城市的 GBK 编码超过 %4 字节</translation>
+    </message>
 </context>
 <context>
     <name>tarvel::tools::prefixes::PrefixCsv</name>
@@ -500,6 +516,42 @@ Lines longer than 4 KiB are skipped and counted in the summary.
     <message>
         <source>cannot read the file: %1</source>
         <translation>无法读取文件：%1</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>命名管道（FIFO）</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>字符设备</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>块设备</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>套接字</translation>
+    </message>
+    <message>
+        <source>of another kind</source>
+        <translation>其他类型的文件</translation>
+    </message>
+    <message>
+        <source>the file is %1, not a regular file</source>
+        <translation>该文件是%1，不是普通文件</translation>
+    </message>
+    <message>
+        <source>prefix %1: the province, as the table writes it, is longer than %2 bytes in GBK</source>
+        <translation>号段 %1：省份按号段表的写法，其 GBK 编码超过 %2 字节</translation>
+    </message>
+    <message>
+        <source>prefix %1: the city, as the table writes it, is longer than %2 bytes in GBK</source>
+        <translation>号段 %1：城市按号段表的写法，其 GBK 编码超过 %2 字节</translation>
     </message>
 </context>
 <context>

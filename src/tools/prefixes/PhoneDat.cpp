@@ -4,12 +4,12 @@
 
 #include "Utf8.h"
 
+#include "core/IdIndex.h"
+#include "core/PlaceText.h"
 #include "tools/ToolFailure.h"
 
 #include <QCoreApplication>
 #include <QString>
-
-#include <unordered_map>
 
 namespace tarvel::tools::prefixes {
 namespace {
@@ -46,38 +46,82 @@ template <typename... Numbers>
     fail(text);
 }
 
-// The record starting at offset, which the caller has placed inside the record area.
-PhoneDatRecord readRecord(std::string_view bytes, std::size_t offset, std::size_t recordAreaEnd)
+constexpr char kFieldBar = '|';
+
+// The four fields of a record's text; false when it has another number of them.
+bool splitRecord(std::string_view text, PhoneDatRecord& record)
+{
+    std::string_view* const fields[kFieldCount] = {&record.province, &record.city, &record.postcode, &record.areaCode};
+    std::size_t start = 0;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const std::size_t bar = text.find(kFieldBar, start);
+        const bool last = i == kFieldCount - 1;
+        if (last != (bar == std::string_view::npos)) {
+            return false;
+        }
+        *fields[i] = last ? text.substr(start) : text.substr(start, bar - start);
+        start = bar + 1;
+    }
+    return true;
+}
+
+// The text of the record starting at offset, up to its zero byte, which the caller has
+// found there.
+std::string_view recordText(std::string_view area, std::size_t offset)
+{
+    return area.substr(offset, area.find('\0', offset) - offset);
+}
+
+// Checks the record starting at offset, which the caller has placed inside the record area,
+// when entry (holding prefix) is the first to point at it.
+void checkRecord(std::string_view bytes, std::size_t offset, std::size_t recordAreaEnd, std::size_t entry,
+                 std::uint32_t prefix)
 {
     const std::string_view area = bytes.substr(0, recordAreaEnd);
-    const std::size_t zero = area.find('\0', offset);
     const QString where = QString::number(offset);
-    if (zero == std::string_view::npos) {
+    if (area.find('\0', offset) == std::string_view::npos) {
         fail(Texts::tr("the record at offset %1 has no terminating zero byte before the index").arg(where));
     }
-    const std::string_view text = area.substr(offset, zero - offset);
+    const std::string_view text = recordText(area, offset);
     if (!isValidUtf8(text)) {
         fail(Texts::tr("the record at offset %1 is not valid UTF-8").arg(where));
     }
-    std::string fields[kFieldCount];
-    std::size_t start = 0;
-    for (int i = 0; i < kFieldCount; ++i) {
-        const std::size_t bar = text.find('|', start);
-        const bool last = i == kFieldCount - 1;
-        if (last != (bar == std::string_view::npos)) {
-            fail(Texts::tr("the record at offset %1 is not of the form province|city|postcode|areacode").arg(where));
-        }
-        if (last) {
-            fields[i] = std::string(text.substr(start));
-        } else {
-            fields[i] = std::string(text.substr(start, bar - start));
-            start = bar + 1;
-        }
+    PhoneDatRecord record;
+    if (!splitRecord(text, record)) {
+        fail(Texts::tr("the record at offset %1 is not of the form province|city|postcode|areacode").arg(where));
     }
-    if (fields[0].empty()) {
+    if (record.province.empty()) {
         fail(Texts::tr("the record at offset %1 names no province").arg(where));
     }
-    return PhoneDatRecord{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3])};
+    // The same rule as a CSV file's names meet.
+    switch (core::placeTextFault(record.province)) {
+    case core::PlaceTextFault::None:
+        break;
+    case core::PlaceTextFault::ControlCharacter:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the province of the record at offset %3 holds a "
+                                    "control character"),
+                  entry, prefix, offset);
+    case core::PlaceTextFault::TooLong:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the province of the record at offset %3 is longer "
+                                    "than %4 bytes in GBK"),
+                  entry, prefix, offset, core::kMaxPlaceTextGbkBytes);
+    }
+    switch (core::placeTextFault(record.city)) {
+    case core::PlaceTextFault::None:
+        break;
+    case core::PlaceTextFault::ControlCharacter:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the city of the record at offset %3 holds a "
+                                    "control character"),
+                  entry, prefix, offset);
+    case core::PlaceTextFault::TooLong:
+        failEntry(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PhoneDat",
+                                    "index entry %1 (prefix %2): the city of the record at offset %3 is longer "
+                                    "than %4 bytes in GBK"),
+                  entry, prefix, offset, core::kMaxPlaceTextGbkBytes);
+    }
 }
 
 } // namespace
@@ -112,7 +156,8 @@ PhoneDat parsePhoneDat(std::string_view bytes)
     }
     const std::size_t count = indexSize / kEntrySize;
     dat.entries.reserve(count);
-    std::unordered_map<std::size_t, std::uint32_t> recordAt;
+    dat.bytes = bytes;
+    core::IdIndex recordAt; // by offset
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = indexOffset + i * kEntrySize;
         const std::uint32_t prefix = readLe32(bytes, at);
@@ -146,14 +191,31 @@ PhoneDat parsePhoneDat(std::string_view bytes)
                                         "index entry %1 (prefix %2): record offset %3 does not start a record"),
                       i, prefix, offset);
         }
-        auto found = recordAt.find(offset);
-        if (found == recordAt.end()) {
-            dat.records.push_back(readRecord(bytes, offset, indexOffset));
-            found = recordAt.emplace(offset, static_cast<std::uint32_t>(dat.records.size() - 1)).first;
+        std::vector<std::uint32_t>& offsets = dat.recordOffsets;
+        // Public files give a place to runs of prefixes: most entries point where the one
+        // before did.
+        if (!dat.entries.empty() && offsets[dat.entries.back().record] == offset) {
+            dat.entries.push_back(PhoneDatEntry{prefix, dat.entries.back().record, type});
+            continue;
         }
-        dat.entries.push_back(PhoneDatEntry{prefix, found->second, type});
+        const std::uint32_t record = recordAt.intern(
+            offset, [&](std::uint32_t held) { return offsets[held] == offset; },
+            [&](std::uint32_t held) { return std::size_t{offsets[held]}; },
+            [&] {
+                checkRecord(bytes, offset, indexOffset, i, prefix);
+                offsets.push_back(static_cast<std::uint32_t>(offset));
+                return static_cast<std::uint32_t>(offsets.size() - 1);
+            });
+        dat.entries.push_back(PhoneDatEntry{prefix, record, type});
     }
     return dat;
+}
+
+PhoneDatRecord PhoneDat::record(std::uint32_t i) const
+{
+    PhoneDatRecord record;
+    splitRecord(recordText(bytes, recordOffsets[i]), record);
+    return record;
 }
 
 } // namespace tarvel::tools::prefixes

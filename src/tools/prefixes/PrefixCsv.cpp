@@ -7,6 +7,7 @@
 #include "PlaceNames.h"
 #include "Utf8.h"
 
+#include "core/PlaceText.h"
 #include "platform/text/Gbk.h"
 #include "tools/ToolFailure.h"
 
@@ -14,15 +15,16 @@
 #include <QString>
 
 #include <algorithm>
-#include <map>
-#include <tuple>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace tarvel::tools::prefixes {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFieldCount = 4;
-constexpr std::size_t kMaxNameBytes = 255;
 
 // The reasons are told in the desktop's language.
 class Texts {
@@ -149,27 +151,29 @@ private:
     std::string m_converted;
 };
 
-// A name goes into the table and from there into exported files and forum posts: no control
-// characters, and no longer than the table's texts are in GBK.
+// A name goes into the table and from there into exported files and forum posts: the one rule
+// every reader holds names to (core/PlaceText.h).
 // Which name checkName looks at.
 enum class Name { Province, City };
 
 void checkName(std::size_t line, Name what, const std::string& name)
 {
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            fail(line, what == Name::Province ? Texts::tr("the province holds a control character")
-                                              : Texts::tr("the city holds a control character"));
-        }
-    }
-    // GBK never takes more bytes than UTF-8 for the same text: only a long name is converted.
-    if (name.size() > kMaxNameBytes && platform::gbk::fromUtf8(name).size() > kMaxNameBytes) {
+    switch (core::placeTextFault(name)) {
+    case core::PlaceTextFault::None:
+        return;
+    case core::PlaceTextFault::ControlCharacter:
+        fail(line, what == Name::Province ? Texts::tr("the province holds a control character")
+                                          : Texts::tr("the city holds a control character"));
+    case core::PlaceTextFault::TooLong:
         fail(line, (what == Name::Province ? Texts::tr("the province is longer than %1 bytes in GBK")
                                            : Texts::tr("the city is longer than %1 bytes in GBK"))
-                       .arg(kMaxNameBytes));
+                       .arg(core::kMaxPlaceTextGbkBytes));
     }
 }
+
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
 
 bool allDigits(std::string_view text)
 {
@@ -209,11 +213,14 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
         decoder.decideUtf8ByMark();
     }
 
-    std::map<ImportedPlace, std::uint32_t, bool (*)(const ImportedPlace&, const ImportedPlace&)> placeOf(
-        [](const ImportedPlace& a, const ImportedPlace& b) {
-            return std::tie(a.province, a.city, a.type) < std::tie(b.province, b.city, b.type);
-        });
-    std::map<std::uint32_t, std::size_t> lineOf;
+    PlaceGatherer gatherer(imported);
+    // The line each prefix was given on, 0 for none yet. Zeroed by calloc, whose fresh pages
+    // cost no memory until a prefix is written there: a short file touches a few.
+    const std::unique_ptr<std::uint32_t, FreeMemory> lineOf(
+        static_cast<std::uint32_t*>(std::calloc(kLastPrefix - kFirstPrefix + 1, sizeof(std::uint32_t))));
+    if (!lineOf) {
+        throw std::bad_alloc();
+    }
     std::vector<std::string> fields;
     std::size_t lineNumber = 0;
     bool seenLine = false;
@@ -261,18 +268,13 @@ ImportedPrefixes parsePrefixCsv(std::string_view bytes)
         if (type == 0) {
             fail(lineNumber, Texts::tr("the type is neither 1 to 8 nor a carrier name"));
         }
-        const auto [previous, fresh] = lineOf.emplace(prefix, lineNumber);
-        if (!fresh) {
+        std::uint32_t& firstLine = lineOf.get()[prefix - kFirstPrefix];
+        if (firstLine != 0) {
             fail(lineNumber, Texts::tr("the prefix %1 is given again (first on line %2)")
-                                 .arg(QString::fromStdString(fields[0]), QString::number(previous->second)));
+                                 .arg(QString::fromStdString(fields[0]), QString::number(firstLine)));
         }
-        ImportedPlace place{fields[1], fields[2], type};
-        auto found = placeOf.find(place);
-        if (found == placeOf.end()) {
-            imported.places.push_back(place);
-            found = placeOf.emplace(std::move(place), static_cast<std::uint32_t>(imported.places.size() - 1)).first;
-        }
-        imported.prefixes.push_back(ImportedPrefix{prefix, found->second});
+        firstLine = static_cast<std::uint32_t>(lineNumber);
+        imported.prefixes.push_back(ImportedPrefix{prefix, gatherer.place(fields[1], fields[2], type)});
     }
     if (imported.prefixes.empty()) {
         throw ToolError(Texts::tr("the file holds no prefixes").toStdString());

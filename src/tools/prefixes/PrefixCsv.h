@@ -13,8 +13,8 @@ namespace tarvel::tools::prefixes {
 // Every later such line must keep to it: in a UTF-8 file a line that is not UTF-8, in a GBK
 // file a line that is valid UTF-8 (or not GBK), is a fault. The first line is a header when
 // its first field holds no digit. Fields may be quoted ("..." with "" inside); blank lines
-// are skipped. Province and city hold no byte below 0x20 nor 0x7F and take at most 255 bytes
-// in GBK. The type is a card type from 1 to 8 or a carrier name (see carrierType). Throws
+// are skipped. Province and city keep to the name rule (core/PlaceText.h: no control
+// character, at most 255 bytes in GBK). The type is a card type from 1 to 8 or a carrier name (see carrierType). Throws
 // ToolError (ASCII text, the line number in it) on the first fault, a prefix given twice
 // included; the result's prefixes are sorted.
 ImportedPrefixes parsePrefixCsv(std::string_view bytes);

@@ -12,6 +12,7 @@ namespace tarvel::tools::prefixes {
 using core::NewRange;
 using core::TableRecord;
 using core::TableTexts;
+using core::TableTextsView;
 using core::TextPool;
 
 struct FilePrefix {

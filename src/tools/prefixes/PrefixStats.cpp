@@ -63,8 +63,8 @@ PrefixStats computeStats(const std::vector<TableRecord>& records, const TextPool
             continue;
         }
         all.push_back(Span{r.hb, r.he});
-        const std::optional<std::string>& type = texts.at(r.texts).type;
-        byType[type ? *type : std::string()].push_back(Span{r.hb, r.he});
+        const std::optional<std::string_view> type = texts.view(r.texts).type;
+        byType[type ? std::string(*type) : std::string()].push_back(Span{r.hb, r.he});
     }
     for (const Span& s : unionOf(std::move(all))) {
         const std::int64_t lo = std::max(s.lo, kSpanStart);

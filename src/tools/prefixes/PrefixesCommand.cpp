@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <new>
+#include <utility>
 
 namespace tarvel::tools::prefixes {
 namespace {
@@ -50,30 +51,37 @@ int failure(std::ostream& err, int status, const std::string& subject, const std
 
 int runImport(const std::string& filePath, const std::string& dbPath, std::ostream& out, std::ostream& err)
 {
-    std::string bytes;
-    try {
-        bytes = readFileBytes(filePath);
-    } catch (const ToolError& e) {
-        return failure(err, tools::kExitIo, filePath, e.what());
-    } catch (const ToolFailure& f) {
-        return failure(err, f.status(), filePath, nothingChanged(f.what()));
-    }
     ImportedPrefixes imported;
-    try {
-        imported = parsePrefixFile(filePath, bytes);
-    } catch (const ToolError& e) {
-        return failure(err, tools::kExitData, filePath, nothingChanged(e.what()));
+    {
+        // The file's bytes are let go of once parsed, before the merge needs its memory.
+        std::string bytes;
+        try {
+            bytes = readFileBytes(filePath);
+        } catch (const ToolError& e) {
+            return failure(err, tools::kExitIo, filePath, e.what());
+        } catch (const ToolFailure& f) {
+            return failure(err, f.status(), filePath, nothingChanged(f.what()));
+        }
+        try {
+            imported = parsePrefixFile(filePath, bytes);
+        } catch (const ToolError& e) {
+            return failure(err, tools::kExitData, filePath, nothingChanged(e.what()));
+        }
     }
+    const std::string description = imported.description;
+    const auto merged = static_cast<long long>(imported.prefixes.size());
     MergeCounts counts;
     try {
-        counts = mergeIntoDatabase(imported, dbPath);
+        counts = mergeIntoDatabase(std::move(imported), dbPath);
+    } catch (const NamedPlaceError& e) {
+        return failure(err, tools::kExitData, filePath, nothingChanged(e.what()));
     } catch (const ToolError& e) {
         return failure(err, tools::kExitDatabase, dbPath, nothingChanged(e.what()));
     } catch (const ToolFailure& f) {
         return failure(err, f.status(), dbPath, nothingChanged(f.what()));
     }
-    out << filePath << ": " << imported.description << ", "
-        << groupedDigits(static_cast<long long>(imported.prefixes.size())) << " prefixes merged into " << dbPath << '\n'
+    out << filePath << ": " << description << ", " << groupedDigits(merged) << " prefixes merged into " << dbPath
+        << '\n'
         << "added: " << groupedDigits(counts.added) << " prefixes the table did not hold\n"
         << "changed: " << groupedDigits(counts.changed) << " prefixes now with the file's province, city or type\n"
         << "unchanged: " << groupedDigits(counts.unchanged) << " prefixes the table already held as the file has them\n"

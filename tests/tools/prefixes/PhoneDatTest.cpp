@@ -21,20 +21,21 @@ TEST(PhoneDat, ReadsVersionRecordsAndEntriesInOrder)
     w.place(1300001, "山东|济南|250000|0531", 2);
     w.place(1340000, "北京|北京|100000|010", 1);
     w.place(1920000, "新疆|伊犁|835000|0999", 7);
-    const PhoneDat dat = parsePhoneDat(w.bytes());
+    const std::string bytes = w.bytes();
+    const PhoneDat dat = parsePhoneDat(bytes);
     EXPECT_EQ(dat.version, "1707");
     // A record shared by entries is read once.
-    ASSERT_EQ(dat.records.size(), 3u);
-    EXPECT_EQ(dat.records[0].province, "山东");
-    EXPECT_EQ(dat.records[0].city, "济南");
-    EXPECT_EQ(dat.records[0].postcode, "250000");
-    EXPECT_EQ(dat.records[0].areaCode, "0531");
+    ASSERT_EQ(dat.recordCount(), 3u);
+    EXPECT_EQ(dat.record(0).province, "山东");
+    EXPECT_EQ(dat.record(0).city, "济南");
+    EXPECT_EQ(dat.record(0).postcode, "250000");
+    EXPECT_EQ(dat.record(0).areaCode, "0531");
     ASSERT_EQ(dat.entries.size(), 4u);
     EXPECT_EQ(dat.entries[1].prefix, 1300001u);
     EXPECT_EQ(dat.entries[1].record, 0u);
     EXPECT_EQ(dat.entries[3].record, 2u);
     EXPECT_EQ(dat.entries[3].type, 7);
-    EXPECT_EQ(dat.records[dat.entries[2].record].city, "北京");
+    EXPECT_EQ(dat.record(dat.entries[2].record).city, "北京");
 }
 
 TEST(PhoneDat, RecordsNoEntryPointsAtAreNotRead)
@@ -43,9 +44,10 @@ TEST(PhoneDat, RecordsNoEntryPointsAtAreNotRead)
     PhoneDatWriter w;
     w.rawRecordBytes(std::string("\xFF\xFE|x", 4) + '\0');
     w.place(1300000, "上海|上海|200000|021", 3);
-    const PhoneDat dat = parsePhoneDat(w.bytes());
-    ASSERT_EQ(dat.records.size(), 1u);
-    EXPECT_EQ(dat.records[0].province, "上海");
+    const std::string bytes = w.bytes();
+    const PhoneDat dat = parsePhoneDat(bytes);
+    ASSERT_EQ(dat.recordCount(), 1u);
+    EXPECT_EQ(dat.record(0).province, "上海");
 }
 
 TEST(PhoneDat, MalformedFilesAreRefusedWithTheirReason)

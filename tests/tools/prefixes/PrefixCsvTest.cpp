@@ -14,8 +14,8 @@ std::vector<std::string> lines(const ImportedPrefixes& imported)
     std::vector<std::string> out;
     for (const ImportedPrefix& p : imported.prefixes) {
         const ImportedPlace& place = imported.places.at(p.place);
-        out.push_back(std::to_string(p.prefix) + " " + place.province + " " + place.city + " " +
-                      std::to_string(place.type));
+        out.push_back(std::to_string(p.prefix) + " " + std::string(imported.province(place)) + " " +
+                      std::string(imported.city(place)) + " " + std::to_string(place.type));
     }
     return out;
 }
@@ -51,7 +51,7 @@ TEST(PrefixCsv, GbkAndByteOrderMarkedFilesAreRecognised)
 TEST(PrefixCsv, QuotedFieldsMayHoldCommasAndQuotes)
 {
     const ImportedPrefixes imported = parsePrefixCsv("1300000,\"山东\",\"济南,\"\"老城\"\"\",1\n");
-    EXPECT_EQ(imported.places.at(0).city, "济南,\"老城\"");
+    EXPECT_EQ(imported.city(imported.places.at(0)), "济南,\"老城\"");
 }
 
 TEST(PrefixCsv, FaultsAreRefusedWithTheirLine)

@@ -140,24 +140,51 @@ TEST_F(PrefixMerge, OverlappingRecordsKeepTheirPrefixesOutsideTheFile)
 TEST_F(PrefixMerge, RecordsOutsideTheFileStayAsTheyAreEvenWhenTheyMeet)
 {
     // Two equal records that meet were never joined by anyone; an import that touches neither
-    // leaves them, and NULL texts of a cut record stay NULL. Records that are no range (the
-    // R*Tree would refuse them) are left alone.
+    // leaves them, and NULL texts of a cut record stay NULL, empty ones empty. Records that are
+    // no range (the R*Tree would refuse them) are left alone.
     makeDatabase(
         db(), {{1300000, 1300004, "山东省", "济南市", "中国联通"}, {1300005, 1300009, "山东省", "济南市", "中国联通"}},
         false);
     execSql(db(), "insert into TMobile values(1310000, 1310009, '山东省', NULL, NULL);"
+                  "insert into TMobile values(1311000, 1311009, '山东省', '', '');"
                   "insert into TMobile values(1320009, 1320000, 'reversed', '', '');"
                   "insert into TMobile values('x', 'y', 'not numbers', '', '');");
     PhoneDatWriter w;
     w.place(1310005, "山东|济南|250000|0531", 2);
+    w.place(1311005, "山东|济南|250000|0531", 2);
     const MergeCounts counts = merge(w);
     EXPECT_EQ(dumpTable(db()), (std::vector<std::string>{
                                    "1300000-1300004 山东省|济南市|中国联通", "1300005-1300009 山东省|济南市|中国联通",
                                    "1310000-1310004 山东省|<null>|<null>", "1310005-1310005 山东省|济南市|中国联通",
-                                   "1310006-1310009 山东省|<null>|<null>", "1320009-1320000 reversed||",
+                                   "1310006-1310009 山东省|<null>|<null>", "1311000-1311004 山东省||",
+                                   "1311005-1311005 山东省|济南市|中国联通", "1311006-1311009 山东省||",
+                                   "1320009-1320000 reversed||",
                                    "0-0 not numbers||", // text sorts after numbers
                                }));
-    EXPECT_EQ(counts.rangesAfter, 7);
+    EXPECT_EQ(counts.rangesAfter, 10);
+}
+
+TEST_F(PrefixMerge, HundredsOfRangesAreWrittenWholeAndIndexed)
+{
+    // Ranges are deleted and written many to a statement, and the rest one by one: 100 records
+    // cut, 300 ranges written, neither a multiple of a statement's rows.
+    std::vector<Row> rows;
+    PhoneDatWriter w;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100; ++i) {
+        const long long hb = 1300000 + i * 10;
+        const std::string city = "城" + std::to_string(i) + "市";
+        rows.push_back({hb, hb + 9, "山东省", city, "中国联通"});
+        w.place(static_cast<std::uint32_t>(hb + 5), "河北|石家庄|050000|0311", 1);
+        expected.push_back(std::to_string(hb) + "-" + std::to_string(hb + 4) + " 山东省|" + city + "|中国联通");
+        expected.push_back(std::to_string(hb + 5) + "-" + std::to_string(hb + 5) + " 河北省|石家庄市|中国移动");
+        expected.push_back(std::to_string(hb + 6) + "-" + std::to_string(hb + 9) + " 山东省|" + city + "|中国联通");
+    }
+    makeDatabase(db(), rows);
+    const MergeCounts counts = merge(w);
+    EXPECT_EQ(dumpTable(db()), expected);
+    EXPECT_EQ(counts.rangesAfter, 300);
+    EXPECT_EQ(indexMismatches(db()), 0);
 }
 
 TEST_F(PrefixMerge, AFailureWhileWritingChangesNothing)
