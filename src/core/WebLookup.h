@@ -2,6 +2,8 @@
 // as text and the cut that takes the location out of it. All texts are GBK bytes.
 #pragma once
 
+#include "core/PlaceText.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -53,9 +55,10 @@ bool declaresUtf8(std::string_view bytes, std::string_view contentType);
 // and such an answer fails fitsTheTable.
 std::string pageText(std::string_view bytes, std::string_view contentType);
 
-// The most GBK bytes of a province or a type taken from the web: the table's own limit, as
-// tarvel-prefixes takes a name.
-constexpr std::size_t kAnswerTextBytes = 255;
+// The most GBK bytes of a province or a type taken from the web: the table's own limit, the
+// one every name meets (PlaceText.h). The page's text is GBK already, so the rest of the rule
+// is applied to its bytes here.
+constexpr std::size_t kAnswerTextBytes = kMaxPlaceTextGbkBytes;
 
 // Whether an answer may be shown and stored: its province (before the first "-") and its type
 // (after it; the whole answer when there is none), as splitWebAnswer parts it, each hold at
