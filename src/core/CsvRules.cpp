@@ -96,14 +96,7 @@ void appendCsvField(std::string& line, std::string_view text)
 
 bool isPlainField(std::string_view text)
 {
-    if (startsLikeFormula(text)) {
-        return false;
-    }
-    bool plain = true;
-    for (const char c : text) {
-        plain &= static_cast<unsigned char>(c) < 0x80 && c != ',' && c != '"';
-    }
-    return plain;
+    return !startsLikeFormula(text) && fieldBytes(text) == FieldBytes::Plain;
 }
 
 std::string csvHeaderLine(const std::vector<std::string>& captions)

@@ -2,6 +2,8 @@
 // system's GBK bytes.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,37 @@ bool startsLikeFormula(std::string_view text);
 // One field of a data line: the text without its commas (step run after each one removed),
 // with a "'" put in front when it then starts like a formula, quoted.
 std::string csvField(std::string_view text, const RemovalStep& step);
+
+// What the field rule must change in a text that does not start like a formula (a lookup key,
+// which begins with "1"): nothing (Plain), a comma or a quote (Special), or bytes outside
+// ASCII, which are converted (NonAscii). Eight bytes at a time.
+enum class FieldBytes { Plain, Special, NonAscii };
+inline FieldBytes fieldBytes(std::string_view text)
+{
+    // Not zero when a byte of word equals c.
+    const auto bytesEqual = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+        return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    };
+    std::uint64_t high = 0;
+    std::uint64_t special = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word & 0x8080808080808080ull;
+        special |= bytesEqual(word, ',') | bytesEqual(word, '"');
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        high |= c & 0x80u;
+        special |= c == ',' || c == '"' ? 1u : 0u;
+    }
+    if (high != 0) {
+        return FieldBytes::NonAscii;
+    }
+    return special != 0 ? FieldBytes::Special : FieldBytes::Plain;
+}
 
 // Whether the field rule leaves text as it is, only quoted: ASCII without commas or quotes,
 // not starting like a formula, as nearly every lookup key is.
