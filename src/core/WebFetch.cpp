@@ -167,10 +167,15 @@ void removePageFile(PageFetch& fetch, PageFileWatch* watch)
     }
 }
 
-PageFetch fetchPage(const std::string& key, PageFileWatch* watch)
+PageFetch downloadSearchPage(const std::string& key, PageFileWatch* watch)
 {
     const WebLookupSettings& settings = webLookupSettings();
-    PageFetch fetch = downloadPage(settings, searchAddress(settings.searchUrl, key), key, nullptr, watch);
+    return downloadPage(settings, searchAddress(settings.searchUrl, key), key, nullptr, watch);
+}
+
+PageFetch fetchPage(const std::string& key, PageFileWatch* watch)
+{
+    PageFetch fetch = downloadSearchPage(key, watch);
     cutSavedPage(fetch);
     return fetch;
 }
