@@ -10,8 +10,14 @@ std::string NormalizeNumber(const std::string& text)
     if (key.empty()) {
         return {};
     }
+    if (key.data() == digits) {
+        // A number written in groups: its 11 digits.
+        return std::string(digits, sizeof digits);
+    }
     std::string padded(key);
-    padded.resize(paddedLength(key), '0');
+    if (padded.size() < 11) {
+        padded.append(11 - padded.size(), '0');
+    }
     return padded;
 }
 

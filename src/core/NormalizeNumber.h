@@ -106,11 +106,10 @@ inline bool isPlainNumber(const char* p)
 // digits. Other bytes give some number, which is fine for a guess.
 inline std::uint32_t sevenDigits(const char* p)
 {
-    std::uint32_t prefix = 0;
-    for (std::size_t i = 0; i < 7; ++i) {
-        prefix = prefix * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) - '0');
-    }
-    return prefix;
+    // Written out: the hot loop of tarvel-lookup reads two prefixes a line.
+    const auto digit = [p](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) - '0'); };
+    return (((((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3)) * 10 + digit(4)) * 10 + digit(5)) * 10 +
+           digit(6);
 }
 
 // The prefix of a key as a number: its first 7 bytes, the bytes past the end of a shorter key
