@@ -80,7 +80,7 @@ void BM_CsvFieldWithGuard(benchmark::State& state)
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (const std::string& text : texts) {
-            bytes += core::csvField(text).size();
+            bytes += core::csvField(text, {}).size();
         }
         benchmark::DoNotOptimize(bytes);
     }
@@ -94,7 +94,7 @@ void BM_CsvFieldWithoutGuard(benchmark::State& state)
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (const std::string& text : texts) {
-            bytes += core::AddQuotes(core::RemoveText(",", text)).size();
+            bytes += core::AddQuotes(core::RemoveText(",", text, {})).size();
         }
         benchmark::DoNotOptimize(bytes);
     }

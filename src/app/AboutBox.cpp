@@ -2,8 +2,7 @@
 #include "AboutBox.h"
 
 #include "core/DataFolder.h"
-#include "platform/sqlite/Connection.h"
-#include "platform/sqlite/Query.h"
+#include "core/TableConnection.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 
@@ -32,13 +31,9 @@ std::string tableLine(const QString& databaseFile)
         return fromUtf8("号码表: ") + path + fromUtf8(" (尚未创建)");
     }
     try {
-        platform::Connection connection;
-        connection.setDatabaseFile(QFile::encodeName(databaseFile).toStdString());
-        connection.setReadOnly(true);
-        platform::Query query(connection);
-        query.open("select count(*) as ranges, coalesce(sum(HE - HB + 1), 0) as prefixes from TMobile");
-        return fromUtf8("号码表: ") + path + "\n" + fromUtf8("    ") + grouped(query.fieldByName("prefixes")) +
-               fromUtf8(" 个号段, ") + grouped(query.fieldByName("ranges")) + fromUtf8(" 条记录");
+        const core::TableSize size = core::readTableSize(QFile::encodeName(databaseFile).toStdString());
+        return fromUtf8("号码表: ") + path + "\n" + fromUtf8("    ") + grouped(size.prefixes) +
+               fromUtf8(" 个号段, ") + grouped(size.ranges) + fromUtf8(" 条记录");
     } catch (const std::exception& error) {
         return fromUtf8("号码表: ") + path + fromUtf8(" (无法读取: ") + platform::gbk::fromUtf8(error.what()) + ")";
     }

@@ -15,8 +15,8 @@ public:
     // A local-mode worker's step for the key dispatched as number dispatched: answers it from
     // the prefix table, or starts a web lookup for it.
     virtual void localStep(const std::string& key, std::uint64_t dispatched) = 0;
-    // A web lookup's page is in (cut) or its fetch failed: answers its key and the keys that
-    // waited for the same prefix.
+    // A web lookup's page is in or its fetch failed: cuts and stores it, and answers its key
+    // and the keys that waited for the same prefix.
     virtual void webFetchEnded(const std::shared_ptr<WebFetchJob>& job) = 0;
 };
 

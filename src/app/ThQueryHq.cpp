@@ -7,8 +7,6 @@
 #include "core/WebFetch.h"
 #include "core/WebLookup.h"
 
-#include <cstdio>
-
 namespace tarvel::app {
 namespace {
 
@@ -68,29 +66,18 @@ void ThQueryHq::execute()
         const WebFetchJob::Turn turn(*Job);
         if (Job->fetch() && !synchronize([this] { FetchFromWeb(); })) {
             // The program is closing: nothing answers the page.
-            const std::string& page = Job->page().pagePath;
-            if (!page.empty()) {
-                std::remove(page.c_str());
-            }
+            core::removePageFile(Job->page());
         }
     }
 }
 
 void ThQueryHq::FetchFromWeb()
 {
-    core::PageFetch& page = Job->page();
-    try {
-        core::cutSavedPage(page);
-    } catch (...) {
-        // A page that cannot be cut answers nothing.
-    }
     if (LookupSteps* steps = mainSteps()) {
         steps->webFetchEnded(Job);
     }
-    if (!page.pagePath.empty()) {
-        std::remove(page.pagePath.c_str());
-        page.pagePath.clear();
-    }
+    // Cut and removed by then; without a window nothing answers the page.
+    core::removePageFile(Job->page());
 }
 
 } // namespace tarvel::app

@@ -36,8 +36,8 @@ protected:
     void execute() override;
 
 private:
-    // The web step's end on the GUI thread, once the page (or its failure) is in: the cut,
-    // and the window answers the key and those waiting for its prefix.
+    // The web step's end on the GUI thread, once the page (or its failure) is in: the window
+    // cuts and stores it and answers the key and those waiting for its prefix.
     void FetchFromWeb();
 };
 

@@ -5,7 +5,6 @@
 #include "platform/events/Synchronizer.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 
 namespace tarvel::app {
@@ -57,10 +56,7 @@ bool WebFetchJob::fetch()
     expected = State::Fetching;
     if (!m_state.compare_exchange_strong(expected, State::Done)) {
         // Given up while the page came in: nobody will read it.
-        if (!m_page.pagePath.empty()) {
-            std::remove(m_page.pagePath.c_str());
-            m_page.pagePath.clear();
-        }
+        core::removePageFile(m_page);
         return false;
     }
     return true;

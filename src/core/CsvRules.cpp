@@ -3,12 +3,11 @@
 // take for a formula gets a leading apostrophe.
 #include "CsvRules.h"
 
-#include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
 
 namespace tarvel::core {
 
-std::string RemoveText(std::string_view pattern, std::string_view text)
+std::string RemoveText(std::string_view pattern, std::string_view text, const RemovalStep& step)
 {
     std::string working(text);
     if (pattern.empty()) {
@@ -17,7 +16,9 @@ std::string RemoveText(std::string_view pattern, std::string_view text)
     // Searching again from the start finds an occurrence that a deletion joins together.
     for (size_t at = working.find(pattern); at != std::string::npos; at = working.find(pattern)) {
         working.erase(at, pattern.size());
-        platform::processMessages();
+        if (step) {
+            step();
+        }
     }
     return working;
 }
@@ -73,16 +74,16 @@ std::string quotedField(std::string kept)
 
 } // namespace
 
-std::string csvField(std::string_view text)
+std::string csvField(std::string_view text, const RemovalStep& step)
 {
-    return quotedField(RemoveText(",", text));
+    return quotedField(RemoveText(",", text, step));
 }
 
 void appendCsvField(std::string& line, std::string_view text)
 {
     if (!isPlainField(text)) {
-        // RemoveText's result without its pauses for the window's messages: deleting a
-        // one-byte pattern again and again deletes every occurrence.
+        // RemoveText's result without a step: deleting a one-byte pattern again and again
+        // deletes every occurrence.
         std::string kept(text);
         std::erase(kept, ',');
         line += quotedField(std::move(kept));
@@ -95,14 +96,7 @@ void appendCsvField(std::string& line, std::string_view text)
 
 bool isPlainField(std::string_view text)
 {
-    if (startsLikeFormula(text)) {
-        return false;
-    }
-    bool plain = true;
-    for (const char c : text) {
-        plain &= static_cast<unsigned char>(c) < 0x80 && c != ',' && c != '"';
-    }
-    return plain;
+    return !startsLikeFormula(text) && fieldBytes(text) == FieldBytes::Plain;
 }
 
 std::string csvHeaderLine(const std::vector<std::string>& captions)
@@ -117,15 +111,16 @@ std::string csvHeaderLine(const std::vector<std::string>& captions)
     return line;
 }
 
-std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems)
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems,
+                        const RemovalStep& step)
 {
-    std::string line = csvField(caption);
+    std::string line = csvField(caption, step);
     line += ',';
     for (size_t k = 0; k < subItems.size(); ++k) {
         if (k > 0) {
             line += ',';
         }
-        line += csvField(subItems[k]);
+        line += csvField(subItems[k], step);
     }
     return line;
 }

@@ -6,6 +6,7 @@
 
 #include "PrefixTable.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Paths.h"
 #include "platform/sqlite/Database.h"
 #include "platform/text/Error.h"
@@ -17,13 +18,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
+#include <optional>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -75,132 +74,46 @@ void makePrivateFolder(const QString& folder)
 // The temporary copies of the seed are named so, and locked (flock) by their maker from their
 // creation until they are in place or removed.
 const char kTemporaryPattern[] = ".myid.mdb.XXXXXX";
-constexpr std::size_t kTemporaryPrefixLength = sizeof kTemporaryPattern - 1 - 6;
-
-// Whether fd is the file name names (not followed if a link).
-bool isNamed(int fd, const char* name)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(name, &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
-// Makes a temporary copy's file in folder and locks it; its name goes to name. -1, with errno,
-// when it cannot be made.
-int createLockedTemporary(const QString& folder, QByteArray& name)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        name = QFile::encodeName(folder + QLatin1String(kTemporaryPattern));
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
-            return -1;
-        }
-        // Another program's sweep may have found the file before the lock and removed it as
-        // stale: then another is made. Where the file system has no locks, nobody sweeps.
-        if (::flock(fd, LOCK_EX) != 0 || isNamed(fd, name.constData())) {
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EAGAIN;
-    return -1;
-}
-
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(size));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-// Removes the temporary copies in folder that no program holds: those left by a program that
-// ended while it copied the seed (9 MB each). A copy another program is making is locked by it
-// and stays; so does anything that is not a regular file.
-void removeStaleCopies(const QString& folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    DIR* dir = ::opendir(path.constData());
-    if (dir == nullptr) {
-        return;
-    }
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != sizeof kTemporaryPattern - 1 ||
-            name.substr(0, kTemporaryPrefixLength) != std::string_view(kTemporaryPattern, kTemporaryPrefixLength)) {
-            continue;
-        }
-        // O_NONBLOCK: a FIFO of that name must not hold the start up.
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino) {
-            ::unlinkat(dirFd, entry->d_name, 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
 
 // Copies the seed under a temporary name in the folder and links it into place unless a copy
 // is there already: a copy is never replaced. The temporary file is locked until it is
-// removed, so that removeStaleCopies in another program leaves it alone.
+// removed, so that removeUnheldTemporaries in another program leaves it alone.
 void copySeed(const QString& seed, const QString& folder)
 {
     const QString target = folder + QLatin1String(kDatabaseName);
-    QByteArray temporary;
-    const int fd = createLockedTemporary(folder, temporary);
-    if (fd < 0) {
-        const int error = errno;
-        fail(Texts::tr("Cannot copy the prefix table into %1: %2"), folder, error);
+    platform::AtomicFile::Options options;
+    options.placing = platform::AtomicFile::Placing::KeepExisting;
+    options.lock = true;
+    options.temporary = QFile::encodeName(folder).toStdString() + kTemporaryPattern;
+    std::optional<platform::AtomicFile> copy;
+    try {
+        copy.emplace(QFile::encodeName(target).toStdString(), options);
+    } catch (const std::system_error& error) {
+        fail(Texts::tr("Cannot copy the prefix table into %1: %2"), folder, error.code().value());
     }
-    // Removed while still locked: the lock goes with the descriptor.
-    const auto cleanUp = [&temporary, fd] {
-        ::unlink(temporary.constData());
-        ::close(fd);
-    };
     QFile in(seed);
     if (!in.open(QIODevice::ReadOnly)) {
         const int error = errno;
-        cleanUp();
         fail(Texts::tr("Cannot copy the prefix table %1: %2"), seed, error);
     }
-    char buffer[1 << 16];
-    qint64 got = 0;
-    while ((got = in.read(buffer, sizeof buffer)) > 0) {
-        if (!writeAll(fd, buffer, got)) {
-            const int error = errno;
-            cleanUp();
-            fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error);
+    try {
+        char buffer[1 << 16];
+        qint64 got = 0;
+        while ((got = in.read(buffer, sizeof buffer)) > 0) {
+            copy->write(std::string_view(buffer, static_cast<std::size_t>(got)));
         }
+        if (got != 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        copy->close();
+    } catch (const std::system_error& error) {
+        fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error.code().value());
     }
-    if (got != 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        cleanUp();
-        fail(Texts::tr("Cannot write the copy of the prefix table in %1: %2"), folder, error);
+    try {
+        copy->place();
+    } catch (const std::system_error& error) {
+        fail(Texts::tr("Cannot put the copy of the prefix table in place as %1: %2"), target, error.code().value());
     }
-    const QByteArray targetPath = QFile::encodeName(target);
-    if (::link(temporary.constData(), targetPath.constData()) != 0 && errno != EEXIST) {
-        const int linkError = errno;
-        cleanUp();
-        fail(Texts::tr("Cannot put the copy of the prefix table in place as %1: %2"), target, linkError);
-    }
-    cleanUp();
 }
 
 } // namespace
@@ -226,7 +139,8 @@ QString dataFolder()
         return programFolder;
     }
     makePrivateFolder(userFolder);
-    removeStaleCopies(userFolder);
+    // The copies of programs that ended while they copied the seed (9 MB each).
+    platform::removeUnheldTemporaries(QFile::encodeName(userFolder).toStdString(), kTemporaryPattern);
     if (!QFileInfo::exists(copy)) {
         copySeed(seed, userFolder);
     }

@@ -5,6 +5,7 @@
 #include "IndexCache.h"
 
 #include "core/IndexFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/sqlite/Database.h"
 
 #include <fcntl.h>
@@ -12,11 +13,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <system_error>
 
 namespace tarvel::core {
 namespace {
@@ -125,25 +125,10 @@ std::optional<PrefixIndex> readCachedIndex(const Descriptor& folder, const std::
     return readIndexFile(fd.get(), state);
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writes the file whole under a name of its own, then renames it over name: a reader sees the
 // old file or the new one, never a part. A failure leaves the cache as it was and says nothing;
-// the run goes on with the index it has.
+// the run goes on with the index it has. Not synced: a file cut short by a crash fails its
+// size and checksum checks and is made again.
 void writeCachedIndex(const Descriptor& folder, const std::string& name, const PrefixIndex& index,
                       const DatabaseState& state)
 {
@@ -153,17 +138,15 @@ void writeCachedIndex(const Descriptor& folder, const std::string& name, const P
     } catch (const std::bad_alloc&) {
         return;
     }
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%08x.tmp", static_cast<long>(getpid()),
-                  static_cast<unsigned>(std::random_device{}()));
-    const std::string temporary = name + suffix;
-    const int fd = openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return;
-    }
-    const bool written = writeAll(fd, bytes);
-    if (close(fd) != 0 || !written || renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
-        unlinkat(folder.get(), temporary.c_str(), 0);
+    platform::AtomicFile::Options options;
+    options.sync = false;
+    options.temporary = name + ".XXXXXX.tmp";
+    try {
+        platform::AtomicFile file(name, options, folder.get());
+        file.write(bytes);
+        file.commit();
+    } catch (const std::system_error&) {
+        // The temporary is gone with the object.
     }
 }
 

@@ -42,17 +42,8 @@ bool hasRangeIndex(platform::Connection& connection)
 
 long long prefixNumber(const std::string& prefix)
 {
-    if (prefix.size() != 7) {
-        return -1;
-    }
-    long long value = 0;
-    for (const char c : prefix) {
-        if (c < '0' || c > '9') {
-            return -1;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    // The key rule's own reading of a prefix, on exactly seven bytes.
+    return prefix.size() == 7 ? keyPrefix(prefix) : -1;
 }
 
 void openPrefixQuery(platform::Query& query, platform::Connection& connection, const std::string& prefix)

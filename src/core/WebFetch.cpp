@@ -4,6 +4,7 @@
 
 #include "WebLookup.h"
 
+#include "platform/files/FileBytes.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/net/Http.h"
@@ -13,14 +14,9 @@
 #include <QFile>
 #include <QTime>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace tarvel::core {
 namespace {
@@ -46,34 +42,6 @@ void createPageFile(std::optional<platform::PrivateFile>& page, std::string& pat
             }
         }
     }
-}
-
-// The page file's bytes in one buffer sized once; never more than limit bytes.
-std::string readPage(const std::string& path, std::size_t limit)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        throw platform::Error("Cannot read the page file " + path);
-    }
-    struct stat info {};
-    std::string bytes;
-    if (::fstat(fd, &info) == 0) {
-        bytes.resize(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), limit));
-    }
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
 }
 
 // Holds the watch's signals (or whatever it holds) while it lives.
@@ -103,7 +71,7 @@ private:
 void removeFile(const std::string& path, PageFileWatch* watch)
 {
     const WatchHeld held(watch);
-    ::unlink(path.c_str());
+    platform::removeFile(path);
     if (watch != nullptr) {
         watch->gone();
     }
@@ -184,10 +152,10 @@ void cutSavedPage(PageFetch& fetch)
         return;
     }
     try {
-        fetch.answer =
-            cutAnswer(pageText(readPage(fetch.pagePath, webLookupSettings().pageLimitBytes), fetch.contentType));
+        fetch.answer = cutAnswer(
+            pageText(platform::readFileUpTo(fetch.pagePath, webLookupSettings().pageLimitBytes), fetch.contentType));
     } catch (...) {
-        // An unreadable page answers nothing.
+        // An unreadable page, or one past the limit, answers nothing.
     }
 }
 
@@ -199,10 +167,15 @@ void removePageFile(PageFetch& fetch, PageFileWatch* watch)
     }
 }
 
-PageFetch fetchPage(const std::string& key, PageFileWatch* watch)
+PageFetch downloadSearchPage(const std::string& key, PageFileWatch* watch)
 {
     const WebLookupSettings& settings = webLookupSettings();
-    PageFetch fetch = downloadPage(settings, searchAddress(settings.searchUrl, key), key, nullptr, watch);
+    return downloadPage(settings, searchAddress(settings.searchUrl, key), key, nullptr, watch);
+}
+
+PageFetch fetchPage(const std::string& key, PageFileWatch* watch)
+{
+    PageFetch fetch = downloadSearchPage(key, watch);
     cutSavedPage(fetch);
     return fetch;
 }

@@ -1,5 +1,6 @@
-// One web lookup's fetch: the search page for a key saved to its page file and cut. Shared by
-// the window's web step and the batch lookup, so both store the same answers.
+// One web lookup's fetch: the search page for a key saved to its page file (no table, no
+// window: any thread may fetch), and its cut. Shared by the window's web step and the batch
+// lookup, so both store the same answers; WebOutcome.h cuts and stores a fetched page.
 #pragma once
 
 #include "WebLookup.h"
@@ -90,6 +91,10 @@ void cutSavedPage(PageFetch& fetch);
 
 // Removes a fetched page's file, telling watch (when given), and clears fetch.pagePath.
 void removePageFile(PageFetch& fetch, PageFileWatch* watch = nullptr);
+
+// The search page for key (GBK) saved with webLookupSettings(), not cut: the first half of a
+// web lookup, whose second is cutAndStore (WebOutcome.h).
+PageFetch downloadSearchPage(const std::string& key, PageFileWatch* watch = nullptr);
 
 // The search page for key (GBK) fetched with webLookupSettings() and cut.
 PageFetch fetchPage(const std::string& key, PageFileWatch* watch = nullptr);

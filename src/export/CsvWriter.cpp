@@ -37,7 +37,7 @@ void buildCsv(const platform::ListModel& list, std::string& sink)
         }
         // A copy: the comma removal lets messages through, and a handler may delete the row.
         const platform::ListItem row = list.item(position);
-        std::string line = core::csvDataLine(row.caption, row.subItems);
+        std::string line = core::csvDataLine(row.caption, row.subItems, platform::processMessages);
         platform::processMessages();
         sink += line;
         sink += core::kCsvLineEnd;

@@ -12,25 +12,30 @@ using core::AddQuotes;
 using core::RemoveText;
 using platform::gbk::fromUtf8;
 
-TEST(CsvRules, RemoveTextDeletesEveryOccurrence)
+TEST(CsvRules, RemoveTextDeletesEveryOccurrenceAndStepsAfterEach)
 {
     const struct {
         const char* pattern;
         const char* text;
         const char* expected;
+        int steps; // the caller's step runs once per occurrence deleted (the window yields there)
     } cases[] = {
-        {",", "", ""},
-        {",", "abc", "abc"},
-        {",", ",", ""},
-        {",", ",a,,b,", "ab"},
-        {",", "广,东,,省", "广东省"},
+        {",", "", "", 0},
+        {",", "abc", "abc", 0},
+        {",", ",", "", 1},
+        {",", ",a,,b,", "ab", 4},
+        {",", "广,东,,省", "广东省", 3},
         // A deletion that joins a new occurrence: searching again from the start removes it.
-        {"ab", "aabb", ""},
-        {"", "a,b", "a,b"},
+        {"ab", "aabb", "", 2},
+        {"", "a,b", "a,b", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
-        EXPECT_EQ(RemoveText(fromUtf8(c.pattern), fromUtf8(c.text)), fromUtf8(c.expected));
+        int steps = 0;
+        EXPECT_EQ(RemoveText(fromUtf8(c.pattern), fromUtf8(c.text), [&steps] { ++steps; }), fromUtf8(c.expected));
+        EXPECT_EQ(steps, c.steps);
+        // Without a step: the same text.
+        EXPECT_EQ(RemoveText(fromUtf8(c.pattern), fromUtf8(c.text), {}), fromUtf8(c.expected));
     }
 }
 
@@ -61,16 +66,20 @@ TEST(CsvRules, DataLineHasTheCaptionAndEverySubTextAsFields)
     const struct {
         platform::ListItem row;
         std::string expected;
+        int steps; // commas removed from the caption and the sub-texts
     } cases[] = {
-        {{"13800138000", {}}, "\"13800138000\","},
-        {{"13800138000", {"a"}}, "\"13800138000\",\"a\""},
+        {{"13800138000", {}}, "\"13800138000\",", 0},
+        {{"13800138000", {"a"}}, "\"13800138000\",\"a\"", 0},
         {{"13800138000", {fromUtf8("广,东"), "\" ", "", "x,y"}},
-         "\"13800138000\",\"" + fromUtf8("广东") + "\",\"\"\" \",\"\",\"xy\""},
-        {{"1,2", {"3"}}, "\"12\",\"3\""},
+         "\"13800138000\",\"" + fromUtf8("广东") + "\",\"\"\" \",\"\",\"xy\"",
+         2},
+        {{"1,2", {"3"}}, "\"12\",\"3\"", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(core::csvDataLine(c.row.caption, c.row.subItems), c.expected);
+        int steps = 0;
+        EXPECT_EQ(core::csvDataLine(c.row.caption, c.row.subItems, [&steps] { ++steps; }), c.expected);
+        EXPECT_EQ(steps, c.steps);
     }
 }
 
@@ -91,7 +100,7 @@ TEST(CsvRules, AppendedFieldIsTheFieldRuleAppliedInPlace)
         SCOPED_TRACE(text);
         std::string line = "x,";
         core::appendCsvField(line, text);
-        EXPECT_EQ(line, "x," + core::csvField(text));
+        EXPECT_EQ(line, "x," + core::csvField(text, {}));
     }
 }
 
@@ -122,7 +131,7 @@ TEST(CsvRules, AFieldThatStartsLikeAFormulaKeepsItsTextBehindAnApostrophe)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(core::csvField(c.text), c.expected);
+        EXPECT_EQ(core::csvField(c.text, {}), c.expected);
         std::string line = "x,";
         core::appendCsvField(line, c.text);
         EXPECT_EQ(line, "x," + c.expected);

@@ -1,11 +1,21 @@
 // The file step of the writers, over QFile: created or truncated only once the bytes are
-// ready, so a failed build never touches an existing file.
+// ready, so a failed build never touches an existing file. The reader works on the descriptor,
+// so the size it checks is the size of the file it reads.
 #include "FileBytes.h"
+
+#include "PrivateFile.h"
 
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tarvel::platform {
 namespace {
@@ -32,6 +42,56 @@ void writeFileBytes(const QString& path, std::string_view bytes)
     if (file.error() != QFileDevice::NoError) {
         fail(path, file.errorString());
     }
+}
+
+std::string readFileUpTo(const std::string& path, std::size_t limit)
+{
+    const int fd = PrivateFile::openRegular(path, O_RDONLY);
+    const struct Closing {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing{fd};
+    const auto fail = [](int error) { throw std::system_error(error, std::generic_category()); };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail(errno);
+    }
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    if (size > limit) {
+        fail(EFBIG);
+    }
+    // One byte more than the file holds: the read that finds the end needs no second buffer.
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit) {
+                fail(EFBIG);
+            }
+            bytes.resize(std::min(limit + 1, bytes.size() * 2));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > limit) {
+        fail(EFBIG);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void removeFile(const std::string& path) noexcept
+{
+    ::unlink(path.c_str());
 }
 
 } // namespace tarvel::platform

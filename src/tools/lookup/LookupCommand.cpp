@@ -15,6 +15,7 @@
 #include "core/DigitRunScanner.h"
 #include "core/ScanListener.h"
 #include "core/SearchSettings.h"
+#include "core/TableConnection.h"
 #include "core/WebLookup.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
@@ -401,17 +402,17 @@ unsigned lookupThreads(const Call& call, std::uint64_t knownSize)
 
 int run(const Call& call)
 {
-    platform::Connection connection;
-    openDatabase(connection, call);
+    core::TableConnection table;
+    openDatabase(table.connection(), call);
     core::PrefixIndex index = [&] {
         try {
-            return core::loadIndex(connection.database(), call.database);
+            return core::loadIndex(table.connection().database(), call.database);
         } catch (const platform::sqlite::DatabaseError& error) {
             throw ToolFailure(databaseExitStatus(error), call.database + ": " + error.what());
         }
     }();
     if (!call.web) {
-        connection.close();
+        table.close();
     }
 
     InputFiles inputs(call.inputs);
@@ -420,7 +421,7 @@ int run(const Call& call)
     OutputSink out(call.output);
     Progress progress(Progress::wanted(inputs.knownSize()), inputs.knownSize());
     const LookupRun::Options options{call.utf8, call.web};
-    LookupRun lookup(index, out, options, call.web ? &connection : nullptr);
+    LookupRun lookup(index, out, options, call.web ? &table : nullptr);
     lookup.writeHeader();
     ChunkedCounts done;
     if (call.extract) {

@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-namespace tarvel::platform {
-class Connection;
+namespace tarvel::core {
+class TableConnection;
 }
 
 namespace tarvel::tools::lookup {
@@ -65,7 +65,7 @@ public:
 
     // database is needed only with web; it stays open for the stores. Several runs may share
     // one index when none of them asks the web.
-    LookupRun(PrefixIndex& index, RowWriter& out, Options options, platform::Connection* database = nullptr);
+    LookupRun(PrefixIndex& index, RowWriter& out, Options options, core::TableConnection* database = nullptr);
 
     // The header line: the result columns' captions.
     void writeHeader();
@@ -139,7 +139,7 @@ private:
     PrefixIndex& m_index;
     RowWriter& m_out;
     Options m_options;
-    platform::Connection* m_database;
+    core::TableConnection* m_database;
     LookupCounts m_counts;
     // The rows not yet written; grows only for one line with very many records.
     ByteBuffer m_rows;

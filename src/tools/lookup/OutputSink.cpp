@@ -2,6 +2,7 @@
 // The temporary file's name is kept where a signal handler can reach it without allocating.
 #include "OutputSink.h"
 
+#include "platform/files/AtomicFile.h"
 #include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
 
@@ -17,8 +18,8 @@
 #include <iterator>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace tarvel::tools::lookup {
 namespace {
@@ -149,31 +150,20 @@ OutputSink::OutputSink(const std::string& path)
         m_ownsFd = true;
         return;
     }
-    std::vector<char> pattern(path.begin(), path.end());
-    const char suffix[] = ".XXXXXX";
-    pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
     {
         // A signal between the creation and the handlers would leave the file behind.
         const SignalsHeld held;
-        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            throw ToolFailure(tools::kExitIo, systemReason(path, errno));
+        // The new file gets the old one's permissions, or the usual ones for a new file.
+        platform::AtomicFile::Options options;
+        options.access = platform::AtomicFile::Access::LikeReplaced;
+        try {
+            m_file.emplace(path, options);
+        } catch (const std::system_error& error) {
+            throw ToolFailure(tools::kExitIo, systemReason(path, error.code().value()));
         }
-        armRemoval(pattern.data());
+        armRemoval(m_file->temporaryName());
     }
-    m_ownsFd = true;
-    m_temporary = pattern.data();
-    m_target = path;
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    mode_t mode = 0666;
-    if (exists) {
-        mode = info.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    ::fchmod(m_fd, mode);
+    m_fd = m_file->fd();
 }
 
 OutputSink::~OutputSink()
@@ -181,9 +171,9 @@ OutputSink::~OutputSink()
     if (m_ownsFd && m_fd >= 0) {
         ::close(m_fd);
     }
-    if (!m_temporary.empty()) {
+    if (m_file) {
         const SignalsHeld held;
-        ::unlink(m_temporary.c_str());
+        m_file.reset();
         disarmRemoval();
     }
 }
@@ -223,25 +213,31 @@ void OutputSink::writeAll(const char* data, std::size_t left)
 void OutputSink::finish()
 {
     flush();
-    if (!m_ownsFd) {
+    if (m_file) {
+        m_fd = -1;
+        try {
+            // Synced first: a file system may only report a full disk when the data reaches it.
+            m_file->close();
+        } catch (const std::system_error& error) {
+            throw ToolFailure(tools::kExitIo, systemReason(m_name, error.code().value()));
+        }
+        const SignalsHeld held;
+        try {
+            m_file->place();
+        } catch (const std::system_error& error) {
+            throw ToolFailure(tools::kExitIo, systemReason(m_name, error.code().value()));
+        }
+        m_file.reset();
+        disarmRemoval();
         return;
     }
-    // A file system may only report a full disk when the data reaches it.
-    if (!m_temporary.empty() && ::fsync(m_fd) != 0 && errno != EINVAL) {
-        throw ToolFailure(tools::kExitIo, systemReason(m_name, errno));
+    if (!m_ownsFd) {
+        return;
     }
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
         throw ToolFailure(tools::kExitIo, systemReason(m_name, errno));
-    }
-    if (!m_temporary.empty()) {
-        const SignalsHeld held;
-        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-            throw ToolFailure(tools::kExitIo, systemReason(m_name, errno));
-        }
-        disarmRemoval();
-        m_temporary.clear();
     }
 }
 

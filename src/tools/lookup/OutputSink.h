@@ -9,8 +9,10 @@
 #include "LookupRun.h"
 
 #include "core/WebFetch.h"
+#include "platform/files/AtomicFile.h"
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +44,11 @@ private:
     void writeAll(const char* data, std::size_t size);
 
     std::string m_name;
-    std::string m_target;    // the file to put in place; empty when writing in place
-    std::string m_temporary; // the file being written, removed unless finish() succeeds
+    // The file written under a temporary name, removed unless finish() puts it in place; none
+    // when writing in place (standard output, a device, a pipe).
+    std::optional<platform::AtomicFile> m_file;
     int m_fd = -1;
-    bool m_ownsFd = false;
+    bool m_ownsFd = false; // a device or a pipe opened here
     ByteBuffer m_gathered;
     std::size_t m_size = 0;
 };
