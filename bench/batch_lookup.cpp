@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -23,11 +23,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <thread>
 #include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -263,10 +263,15 @@ void BM_MillionNumbersAgainstPlainLoop(benchmark::State& state, bool toFile)
         bool ok = true;
         const double p = secondsOf([&] { return plainLoop(input, plainOut); }, ok);
         const double s = secondsOf(
-            [&] { return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", toolOut, input}) == 0; },
+            [&] {
+                return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", toolOut, input}) == 0;
+            },
             ok);
-        const double a = secondsOf([&] { return runProgram({kProgram, "--db", kDatabase, "-q", "-o", toolOut, input}) == 0; },
-                                   ok);
+        const double a = secondsOf(
+            [&] {
+                return runProgram({kProgram, "--db", kDatabase, "-q", "-o", toolOut, input}) == 0;
+            },
+            ok);
         if (!ok) {
             state.SkipWithError("tarvel-lookup or the plain loop failed (is it built, with myid.mdb?)");
             return;
@@ -308,7 +313,12 @@ double twoThreadCeiling()
 {
     const std::uint64_t kRounds = 100'000'000;
     bool ok = true;
-    const double one = secondsOf([kRounds] { spin(kRounds); return true; }, ok);
+    const double one = secondsOf(
+        [kRounds] {
+            spin(kRounds);
+            return true;
+        },
+        ok);
     const double two = secondsOf(
         [kRounds] {
             std::thread other(spin, kRounds);
@@ -347,10 +357,15 @@ void BM_FiveMillionNumbersOnAllThreads(benchmark::State& state)
         bool ok = true;
         ceiling += twoThreadCeiling();
         const double s = secondsOf(
-            [&] { return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", "/dev/null", input}) == 0; },
+            [&] {
+                return runProgram({kProgram, "--db", kDatabase, "-q", "--threads", "1", "-o", "/dev/null", input}) == 0;
+            },
             ok);
-        const double a = secondsOf([&] { return runProgram({kProgram, "--db", kDatabase, "-q", "-o", "/dev/null", input}) == 0; },
-                                   ok);
+        const double a = secondsOf(
+            [&] {
+                return runProgram({kProgram, "--db", kDatabase, "-q", "-o", "/dev/null", input}) == 0;
+            },
+            ok);
         if (!ok) {
             state.SkipWithError("tarvel-lookup failed (is it built, with myid.mdb?)");
             return;

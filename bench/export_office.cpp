@@ -2,8 +2,8 @@
 // calls, the servers' models, and the workbook or document written on SaveAs.
 #include "export/ListView2Doc.h"
 #include "export/ListView2Excel.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
 

@@ -132,8 +132,8 @@ void ImportIntoGeneratedDatabase(benchmark::State& state)
         state.PauseTiming();
         fs::copy_file(kGenerated, copy, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        counts =
-            tarvel::tools::prefixes::mergeIntoDatabase(tarvel::tools::prefixes::parsePrefixFile("phone.dat", dat), copy.string());
+        counts = tarvel::tools::prefixes::mergeIntoDatabase(tarvel::tools::prefixes::parsePrefixFile("phone.dat", dat),
+                                                            copy.string());
     }
     fs::remove(copy);
     state.counters["prefixes"] = static_cast<double>(counts.added + counts.changed + counts.unchanged);

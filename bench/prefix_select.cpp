@@ -10,9 +10,8 @@
 
 namespace {
 
-constexpr const char* kIndexSelect =
-    "select TMobile.* from TMobile_index join TMobile on TMobile.rowid = "
-    "TMobile_index.id where TMobile_index.lo <= ?1 and TMobile_index.hi >= ?1";
+constexpr const char* kIndexSelect = "select TMobile.* from TMobile_index join TMobile on TMobile.rowid = "
+                                     "TMobile_index.id where TMobile_index.lo <= ?1 and TMobile_index.hi >= ?1";
 constexpr const char* kPlainSelect = "select * from TMobile where ?1>=HB and ?1<=HE";
 
 struct DatabaseCloser {
@@ -23,7 +22,8 @@ struct StatementCloser {
 };
 
 // The database the build generated, opened read-only: the benchmark never touches its records.
-std::unique_ptr<sqlite3, DatabaseCloser> openGenerated() {
+std::unique_ptr<sqlite3, DatabaseCloser> openGenerated()
+{
     const std::string path = std::string(TARVEL_BUILD_DIR) + "/myid.mdb";
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -33,7 +33,8 @@ std::unique_ptr<sqlite3, DatabaseCloser> openGenerated() {
     return std::unique_ptr<sqlite3, DatabaseCloser>(db);
 }
 
-std::vector<std::int64_t> randomPrefixes() {
+std::vector<std::int64_t> randomPrefixes()
+{
     std::mt19937 random(42);
     std::uniform_int_distribution<std::int64_t> anyPrefix(1300000, 1999999);
     std::vector<std::int64_t> prefixes(4096);
@@ -45,7 +46,8 @@ std::vector<std::int64_t> randomPrefixes() {
 
 // Each key prepares its statement afresh, as a lookup's query does; with reuse, one statement
 // is reset and rebound per key, which shows the share of the statement's preparation.
-void selectPrefixes(benchmark::State& state, const char* sql, bool reuse) {
+void selectPrefixes(benchmark::State& state, const char* sql, bool reuse)
+{
     const auto db = openGenerated();
     if (!db) {
         state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
@@ -79,17 +81,20 @@ void selectPrefixes(benchmark::State& state, const char* sql, bool reuse) {
         benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }
 
-void BM_PrefixSelectThroughRTree(benchmark::State& state) {
+void BM_PrefixSelectThroughRTree(benchmark::State& state)
+{
     selectPrefixes(state, kIndexSelect, false);
 }
 BENCHMARK(BM_PrefixSelectThroughRTree)->Unit(benchmark::kMicrosecond);
 
-void BM_PrefixSelectPlain(benchmark::State& state) {
+void BM_PrefixSelectPlain(benchmark::State& state)
+{
     selectPrefixes(state, kPlainSelect, false);
 }
 BENCHMARK(BM_PrefixSelectPlain)->Unit(benchmark::kMicrosecond);
 
-void BM_PrefixSelectThroughRTreeReused(benchmark::State& state) {
+void BM_PrefixSelectThroughRTreeReused(benchmark::State& state)
+{
     selectPrefixes(state, kIndexSelect, true);
 }
 BENCHMARK(BM_PrefixSelectThroughRTreeReused)->Unit(benchmark::kMicrosecond);

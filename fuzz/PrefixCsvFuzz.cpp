@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const ImportedPlace& place : imported.places) {
         if (imported.province(place).empty() || !isStorableName(imported.province(place)) ||
-            !isStorableName(imported.city(place)) ||
-            place.type < 1 || place.type > 8) {
+            !isStorableName(imported.city(place)) || place.type < 1 || place.type > 8) {
             __builtin_trap();
         }
     }

@@ -115,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text is the page's lines, converted (C1 controls marked) when declared UTF-8, joined
     // with CR LF.
     const std::string text = core::pageText(page, contentType);
-    const std::string expected =
-        joinedLines(utf8 ? std::string_view(platform::gbk::fromUtf8(c1Marked(page))) : page);
+    const std::string expected = joinedLines(utf8 ? std::string_view(platform::gbk::fromUtf8(c1Marked(page))) : page);
     if (text != expected) {
         __builtin_trap();
     }

@@ -32,8 +32,8 @@ std::string tableLine(const QString& databaseFile)
     }
     try {
         const core::TableSize size = core::readTableSize(QFile::encodeName(databaseFile).toStdString());
-        return fromUtf8("号码表: ") + path + "\n" + fromUtf8("    ") + grouped(size.prefixes) +
-               fromUtf8(" 个号段, ") + grouped(size.ranges) + fromUtf8(" 条记录");
+        return fromUtf8("号码表: ") + path + "\n" + fromUtf8("    ") + grouped(size.prefixes) + fromUtf8(" 个号段, ") +
+               grouped(size.ranges) + fromUtf8(" 条记录");
     } catch (const std::exception& error) {
         return fromUtf8("号码表: ") + path + fromUtf8(" (无法读取: ") + platform::gbk::fromUtf8(error.what()) + ")";
     }

@@ -111,8 +111,7 @@ std::string csvHeaderLine(const std::vector<std::string>& captions)
     return line;
 }
 
-std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems,
-                        const RemovalStep& step)
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems, const RemovalStep& step)
 {
     std::string line = csvField(caption, step);
     line += ',';

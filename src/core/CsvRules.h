@@ -75,8 +75,7 @@ std::string csvHeaderLine(const std::vector<std::string>& captions);
 
 // A row's caption and its sub-texts as fields joined by commas, step run after each comma
 // removed from them; a row without sub-texts keeps the comma after its caption.
-std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems,
-                        const RemovalStep& step);
+std::string csvDataLine(std::string_view caption, const std::vector<std::string>& subItems, const RemovalStep& step);
 
 // Line end of every line, the last one included.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";

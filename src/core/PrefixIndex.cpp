@@ -57,9 +57,7 @@ PrefixIndex::PrefixIndex()
     adoptArrays({m_ownSlots, m_ownLists, m_ownTextEnds, m_ownText});
 }
 
-PrefixIndex::PrefixIndex(Adopting)
-{
-}
+PrefixIndex::PrefixIndex(Adopting) {}
 
 PrefixIndex::PrefixIndex(PrefixIndex&& other) noexcept
 {
@@ -116,8 +114,8 @@ PrefixIndex PrefixIndex::adopt(const IndexArrays& arrays, std::shared_ptr<const 
 
 bool PrefixIndex::checkArrays(const IndexArrays& arrays)
 {
-    if (arrays.slots.size() != kSlotCount || arrays.textEnds.size() % 3 != 0 ||
-        arrays.textEnds.size() / 3 >= kShared || arrays.text.size() > 0xFFFFFFFFu) {
+    if (arrays.slots.size() != kSlotCount || arrays.textEnds.size() % 3 != 0 || arrays.textEnds.size() / 3 >= kShared ||
+        arrays.text.size() > 0xFFFFFFFFu) {
         return false;
     }
     std::uint32_t before = 0;

@@ -4,12 +4,12 @@
 
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
+#include "platform/events/Timer.h"
+#include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/files/Paths.h"
-#include "platform/events/Timer.h"
-#include "platform/events/WorkerThread.h"
 
 #include <gtest/gtest.h>
 

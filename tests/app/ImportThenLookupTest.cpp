@@ -8,12 +8,12 @@
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
 #include "core/WebLookup.h"
+#include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "platform/files/Paths.h"
-#include "platform/events/WorkerThread.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,8 +39,8 @@ TEST_F(ImportThenLookup, TheWindowAnswersAnImportedPrefix)
 {
     const QString folder = programFolder();
     const QString db = folder + QStringLiteral("myid.mdb");
-    tools::prefixes::test::makeDatabase(local(db),
-                 {{1300000, 1300099, "山东省", "济南市", "中国联通"}, {1390000, 1390000, "广东", " ", "移动"}});
+    tools::prefixes::test::makeDatabase(
+        local(db), {{1300000, 1300099, "山东省", "济南市", "中国联通"}, {1390000, 1390000, "广东", " ", "移动"}});
     PhoneDatWriter w;
     w.place(1300050, "山东|青岛|266000|0532", 2);
     w.place(1920000, "北京|北京|100000|010", 7);

@@ -6,6 +6,7 @@
 
 #include "app/TFMain.h"
 #include "platform/browser/Browser.h"
+#include "platform/events/Timer.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
@@ -15,7 +16,6 @@
 #include "platform/widgets/SaveDialog.h"
 #include "platform/widgets/SkinForm.h"
 #include "platform/widgets/StatusPanels.h"
-#include "platform/events/Timer.h"
 #include "platform/widgets/TitledPanel.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +38,7 @@ namespace {
 
 class MainWindow : public testsupport::MainWindowFixture {
 protected:
-    QWidget* child(const char* name) const
-    {
-        return form->findChild<QWidget*>(QString::fromLatin1(name));
-    }
+    QWidget* child(const char* name) const { return form->findChild<QWidget*>(QString::fromLatin1(name)); }
 };
 
 QString textOf(QWidget* w)
@@ -288,8 +285,8 @@ TEST_F(MainWindow, TheTitleBarMovesMaximisesAndRestoresTheWindow)
     EXPECT_LT(frame->controlBoxButton()->x(), frame->minimizeButton()->x());
     EXPECT_LT(frame->minimizeButton()->x(), frame->maximizeButton()->x());
     EXPECT_LT(frame->maximizeButton()->x(), frame->closeButton()->x());
-    for (QToolButton* b : {frame->controlBoxButton(), frame->closeButton(), frame->maximizeButton(),
-                           frame->minimizeButton()}) {
+    for (QToolButton* b :
+         {frame->controlBoxButton(), frame->closeButton(), frame->maximizeButton(), frame->minimizeButton()}) {
         EXPECT_LT(b->geometry().bottom(), platform::SkinForm::kTitleHeight);
     }
 

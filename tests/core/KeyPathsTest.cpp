@@ -18,8 +18,8 @@ using namespace tarvel;
 namespace {
 
 struct KeyCase {
-    std::string line;   // UTF-8 here; both roads see it in GBK
-    std::string key;    // the padded key, empty when the line gives none
+    std::string line;    // UTF-8 here; both roads see it in GBK
+    std::string key;     // the padded key, empty when the line gives none
     std::int32_t prefix; // the key's prefix number, -1 when its first seven bytes are not digits
     bool plain;          // whether the CSV field rule leaves the key as it is
 };
@@ -38,7 +38,9 @@ const KeyCase kKeyCases[] = {
     {"  1", "", -1, false},
     {"xx12", "", -1, false},
     {"2345678", "", -1, false},
-    {"1\x1b" "3800138000", "", -1, false},
+    {"1\x1b"
+     "3800138000",
+     "", -1, false},
     // Cut at the first "1" and at a control character; a tab stays in the key.
     {"+86 13800138000", "13800138000", 1380013, true},
     {"23800138000", "13800000000", 1380000, true},
@@ -117,9 +119,17 @@ TEST(KeyPaths, OnlyElevenDigitsFromAOneAreANumberAlone)
         bool digits;       // all of them digits
         bool alone;        // and the first a "1"
     } cases[] = {
-        {"13800138000", true, true},   {"10000000000", true, true},   {"23800138000", true, false},
-        {"1380013800a", false, false}, {"138001380/0", false, false}, {"1380013800:", false, false},
-        {" 3800138000", false, false}, {"1380013 800", false, false}, {"\xB1\xB1" "0013800a", false, false},
+        {"13800138000", true, true},
+        {"10000000000", true, true},
+        {"23800138000", true, false},
+        {"1380013800a", false, false},
+        {"138001380/0", false, false},
+        {"1380013800:", false, false},
+        {" 3800138000", false, false},
+        {"1380013 800", false, false},
+        {"\xB1\xB1"
+         "0013800a",
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

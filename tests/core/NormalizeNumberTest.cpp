@@ -15,23 +15,23 @@ TEST(NormalizeNumber, TurnsInputLinesIntoKeys)
         const char* line;
         const char* key;
     } cases[] = {
-        {"13800138000", "13800138000"},      // an 11-digit number is its own key
-        {"8613800138000", "13800138000"},    // country code
+        {"13800138000", "13800138000"},   // an 11-digit number is its own key
+        {"8613800138000", "13800138000"}, // country code
         {"+8613800138000", "13800138000"},
         {"+86 13800138000", "13800138000"},
         {"86 13800138000", "13800138000"},
-        {"138", "13800000000"},              // short: padded with zeros
-        {"13a", "13a00000000"},              // letters are not rejected
-        {"1380013800012", "1380013800012"},  // longer keys keep their length
-        {"13", ""},                          // under three bytes
-        {"abc", ""},                         // no "1": one byte is left, too short
+        {"138", "13800000000"},             // short: padded with zeros
+        {"13a", "13a00000000"},             // letters are not rejected
+        {"1380013800012", "1380013800012"}, // longer keys keep their length
+        {"13", ""},                         // under three bytes
+        {"abc", ""},                        // no "1": one byte is left, too short
         {"", ""},
-        {"  1", ""},                         // "1" alone after the blanks
-        {"xx12", ""},                        // "12" after the cut is too short
+        {"  1", ""},  // "1" alone after the blanks
+        {"xx12", ""}, // "12" after the cut is too short
         {"xx123", "12300000000"},
         {"\xD6\xD0 13800138000", "13800138000"}, // GBK text before the number
-        {"23800138000", "13800000000"},      // cut to its first "1", then padded
-        {"2345678", ""},                     // no "1": shrinks to its last byte
+        {"23800138000", "13800000000"},          // cut to its first "1", then padded
+        {"2345678", ""},                         // no "1": shrinks to its last byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -45,21 +45,25 @@ TEST(NormalizeNumber, AKeyEndsBeforeAControlCharacter)
         std::string line;
         std::string key;
     } cases[] = {
-        {"13800138000\0tail"s, "13800138000"},           // NUL: the number is kept
-        {"13800138000\x1b[0m"s, "13800138000"},          // a terminal's colour code after it
-        {"\x1b[0m13800138000"s, "13800138000"},          // and before it: not in the key anyway
+        {"13800138000\0tail"s, "13800138000"},  // NUL: the number is kept
+        {"13800138000\x1b[0m"s, "13800138000"}, // a terminal's colour code after it
+        {"\x1b[0m13800138000"s, "13800138000"}, // and before it: not in the key anyway
         {"13800138000\x01\x02"s, "13800138000"},
-        {"13800138000\x7f"s, "13800138000"},              // DEL
+        {"13800138000\x7f"s, "13800138000"}, // DEL
         {"13800138000\x0b\x0c\x1f"s, "13800138000"},
-        {"138\0" "00138000"s, "13800000000"},            // what stands before it is the key
-        {"1\x1b" "3800138000"s, "" },                     // too short once cut
+        {"138\0"
+         "00138000"s,
+         "13800000000"}, // what stands before it is the key
+        {"1\x1b"
+         "3800138000"s,
+         ""}, // too short once cut
         {"\0\x01\x02"s, ""},
-        {"138 0013 8000\x1b[K"s, "13800138000"},         // a grouped number, cut first
+        {"138 0013 8000\x1b[K"s, "13800138000"}, // a grouped number, cut first
         {"+86 186-0797-2307\0"s, "18607972307"},
         {"13800138000\tZhang San"s, "13800138000\tZhang San"}, // a tab stays in the key
         {"13800138000\tZhang\0San"s, "13800138000\tZhang"},
         {"139-1234-5678\t\x1b"s, "13912345678"},
-        {"\xD6\xD0\x01 13800138000\x02"s, "13800138000"},  // GBK and control bytes before it
+        {"\xD6\xD0\x01 13800138000\x02"s, "13800138000"}, // GBK and control bytes before it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.line));

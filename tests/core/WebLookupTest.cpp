@@ -139,11 +139,25 @@ TEST(PageText, TakesAC1ControlOfAUtf8PageAsOneControlByte)
     // C1 control the cut skips leaves the answer as it was.
     const std::string answer = fromUtf8("江苏-中国移动");
     const std::string utf8 = "text/html; charset=utf-8";
-    EXPECT_EQ(pageText("a\xC2\x80" "b\xC2\x9F" "c\xC2\xA0" "d", utf8), "a\x1A" "b\x1A" "c?d\r\n");
-    EXPECT_EQ(cutAnswer(pageText("0123456789\xC2\x9B" "来自ab<b>:\xC2\x85" "江苏-中国移动</nobr>号码归属地", utf8)),
+    EXPECT_EQ(pageText("a\xC2\x80"
+                       "b\xC2\x9F"
+                       "c\xC2\xA0"
+                       "d",
+                       utf8),
+              "a\x1A"
+              "b\x1A"
+              "c?d\r\n");
+    EXPECT_EQ(cutAnswer(pageText("0123456789\xC2\x9B"
+                                 "来自ab<b>:\xC2\x85"
+                                 "江苏-中国移动</nobr>号码归属地",
+                                 utf8)),
               answer);
     // The same bytes on a GBK page are two bytes of a character, left as they are.
-    EXPECT_EQ(pageText("a\xC2\x80" "b", "text/html"), "a\xC2\x80" "b\r\n");
+    EXPECT_EQ(pageText("a\xC2\x80"
+                       "b",
+                       "text/html"),
+              "a\xC2\x80"
+              "b\r\n");
 }
 
 TEST(PageText, FindsTheDeclaredCharsetWherePagesPutIt)

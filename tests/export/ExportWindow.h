@@ -75,8 +75,7 @@ protected:
     }
 
     // A row as the lookup engine adds it, texts in UTF-8.
-    void addRow(const std::string& number, const std::string& sec, const std::string& city,
-                const std::string& type)
+    void addRow(const std::string& number, const std::string& sec, const std::string& city, const std::string& type)
     {
         MainWindowFixture::addRow(number, {sec, city, type});
     }

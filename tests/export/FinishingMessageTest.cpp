@@ -29,8 +29,7 @@ TEST(FinishingMessage, HasFourLinesNamingTheMakersProductAndSite)
         EXPECT_EQ(lines[i][0], ' ');
         EXPECT_NE(lines[i].substr(0, 2), "  ");
     }
-    EXPECT_NE(lines[1].find(fromUtf8("《") + fromUtf8(core::maker::kProductName) + fromUtf8("》")),
-              std::string::npos);
+    EXPECT_NE(lines[1].find(fromUtf8("《") + fromUtf8(core::maker::kProductName) + fromUtf8("》")), std::string::npos);
     EXPECT_EQ(lines[2].back(), '!');
     EXPECT_EQ(lines[3], " " + fromUtf8(core::maker::kSiteLabel) + core::maker::kSiteUrl);
     EXPECT_EQ(message.find('\r'), std::string::npos);

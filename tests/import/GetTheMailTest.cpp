@@ -3,8 +3,8 @@
 #include "ImportWindow.h"
 
 #include "import/GetTheMail.h"
-#include "platform/text/Gbk.h"
 #include "platform/events/Messages.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/StatusPanels.h"
 
 #include <QTimer>

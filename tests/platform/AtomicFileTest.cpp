@@ -35,8 +35,8 @@ void writeAll(const std::string& path, const std::string& bytes)
 
 QStringList entries(const std::string& folder)
 {
-    return QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                          QDir::Name);
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 unsigned modeOf(const std::string& path)
@@ -79,8 +79,8 @@ TEST(AtomicFile, TheNameShowsTheOldFileUntilTheNewOneIsWhole)
              ::chmod(name.c_str(), 0644);
          },
          options(Placing::Replace, Access::Private), true, 0600, "old"},
-        {"a new file like any other", [](const std::string&) {}, options(Placing::Replace, Access::LikeReplaced),
-         true, 0644, "<unreadable>"},
+        {"a new file like any other", [](const std::string&) {}, options(Placing::Replace, Access::LikeReplaced), true,
+         0644, "<unreadable>"},
         {"the old file's permissions",
          [](const std::string& name) {
              writeAll(name, "old");
@@ -180,7 +180,8 @@ TEST(AtomicFile, ASweepRemovesOnlyTheTemporariesNobodyHolds)
     ASSERT_EQ(::mkfifo((folder + ".copy.fifo01").c_str(), 0600), 0);
 
     tarvel::platform::removeUnheldTemporaries(folder, ".copy.XXXXXX");
-    QStringList kept = {QStringLiteral(".copy.fifo01"), QString::fromStdString(held.temporaryName().substr(folder.size())),
+    QStringList kept = {QStringLiteral(".copy.fifo01"),
+                        QString::fromStdString(held.temporaryName().substr(folder.size())),
                         QStringLiteral(".copy.toolong"), QStringLiteral("copy.a1b2c3")};
     kept.sort();
     QStringList left = entries(folder);

@@ -25,8 +25,8 @@ void makeDatabase(const QString& path)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "create table TMobile(HB integer, HE integer, Sec text, City text, Type text)",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "create table TMobile(HB integer, HE integer, Sec text, City text, Type text)", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
 }
@@ -35,7 +35,8 @@ void makeDatabase(const QString& path)
 
 TEST(Connection, ReadsPropertiesOfTheConnectionString)
 {
-    const std::string s = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/tarvel/myid.mdb;Persist Security Info=False";
+    const std::string s =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/tarvel/myid.mdb;Persist Security Info=False";
     EXPECT_EQ(Connection::property(s, "Data Source"), "/opt/tarvel/myid.mdb");
     EXPECT_EQ(Connection::property(s, "data source"), "/opt/tarvel/myid.mdb");
     EXPECT_EQ(Connection::property(s, "Provider"), "Microsoft.Jet.OLEDB.4.0");

@@ -38,14 +38,9 @@ TEST(FileBytes, TheBoundedReaderRefusesWhatItMustNotReadWhole)
         std::string bytes; // read whole
         int error;         // or refused so
     } cases[] = {
-        {"empty", 0, "", 0},
-        {"ten", 10, "0123456789", 0},
-        {"ten", 100, "0123456789", 0},
-        {"ten", 9, "", EFBIG},
-        {"link", 100, "", ELOOP},
-        {"fifo", 100, "", ENXIO}, // at once: nobody writes into it
-        {"folder", 100, "", ENXIO},
-        {"missing", 100, "", ENOENT},
+        {"empty", 0, "", 0},        {"ten", 10, "0123456789", 0}, {"ten", 100, "0123456789", 0}, {"ten", 9, "", EFBIG},
+        {"link", 100, "", ELOOP},   {"fifo", 100, "", ENXIO}, // at once: nobody writes into it
+        {"folder", 100, "", ENXIO}, {"missing", 100, "", ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " up to " + std::to_string(c.limit));

@@ -44,11 +44,13 @@ TEST(Gbk, CharactersOutsideGbkBecomeQuestionMarks)
         const char* utf8;
         const char* gbk;
     } cases[] = {
-        {"a\xF0\x9F\x98\x80" "b", "a?b"},             // emoji (outside the BMP)
-        {"\xE1\x88\x80", "?"},                         // Ethiopic syllable
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         "a?b"},               // emoji (outside the BMP)
+        {"\xE1\x88\x80", "?"}, // Ethiopic syllable
         {"中\xF0\x9F\x98\x80\xF0\x9F\x98\x80国", "\xD6\xD0??\xB9\xFA"},
-        {"x\xFFy", "x?y"},                             // not UTF-8 at all
-        {"\xE4\xB8", "?"},                             // UTF-8 cut short
+        {"x\xFFy", "x?y"}, // not UTF-8 at all
+        {"\xE4\xB8", "?"}, // UTF-8 cut short
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gbk);
@@ -63,9 +65,9 @@ TEST(Gbk, BrokenGbkDecodesWithQuestionMarks)
         std::string gbk;
         const char* utf8;
     } cases[] = {
-        {"\xD6", "?"},                           // half a character at the end
-        {"\xD6\xD0\xB9", "中?"},                  // a cut after one and a half characters
-        {"\xD6 x", "? x"},                       // a lead byte followed by a blank
+        {"\xD6", "?"},           // half a character at the end
+        {"\xD6\xD0\xB9", "中?"}, // a cut after one and a half characters
+        {"\xD6 x", "? x"},       // a lead byte followed by a blank
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);

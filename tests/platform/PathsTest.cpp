@@ -1,6 +1,6 @@
 // The user's own temporary folder: made private, and refused when it is not.
-#include "platform/text/Error.h"
 #include "platform/files/Paths.h"
+#include "platform/text/Error.h"
 
 #include <gtest/gtest.h>
 

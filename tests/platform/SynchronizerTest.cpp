@@ -2,10 +2,10 @@
 // the gate while a step runs, nesting of steps queued earlier, and the release at shutdown.
 #include "support/RecordingDialogs.h"
 
-#include "platform/text/Error.h"
 #include "platform/events/Messages.h"
 #include "platform/events/Synchronizer.h"
 #include "platform/events/WorkerThread.h"
+#include "platform/text/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -54,10 +54,13 @@ inline std::vector<AnswerCase> answerCases()
     };
     return {
         {"an ordinary answer", searchPage(jiangsu + "-" + telecom), gbkPage, {{jiangsu, telecom}}},
-        {"a province and a type of 255 GBK bytes each", searchPage(province255 + "-" + type255), gbkPage,
+        {"a province and a type of 255 GBK bytes each",
+         searchPage(province255 + "-" + type255),
+         gbkPage,
          {{province255, type255}}},
         {"a UTF-8 page with characters GBK has",
-         std::string("<meta charset=utf-8>来自ab<b>:1浙江·杭州-中国联通</nobr>号码归属地"), "text/html",
+         std::string("<meta charset=utf-8>来自ab<b>:1浙江·杭州-中国联通</nobr>号码归属地"),
+         "text/html",
          {{fromUtf8("浙江·杭州"), fromUtf8("中国联通")}}},
         refused("a terminal title, a cleared screen and colours",
                 "\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED-" + fromUtf8("卡") + "\x1b[0m"),
@@ -70,11 +73,13 @@ inline std::vector<AnswerCase> answerCases()
         refused("CR LF inside", jiangsu + "-" + fromUtf8("中国") + "\r\n" + fromUtf8("电信")),
         refused("a bare LF inside, read as a line end", jiangsu + "\n-" + telecom),
         {"a C1 control on a UTF-8 page",
-         std::string("<meta charset=utf-8>来自ab<b>:1江苏-中国\xC2\x9B" "31m电信</nobr>号码归属地"), "text/html",
-         std::nullopt},
+         std::string("<meta charset=utf-8>来自ab<b>:1江苏-中国\xC2\x9B"
+                     "31m电信</nobr>号码归属地"),
+         "text/html", std::nullopt},
         {"C1 NEL on a page whose header says UTF-8",
-         std::string("<body>来自ab<b>:1江苏\xC2\x85" "-中国电信</nobr>号码归属地"), "text/html; charset=utf-8",
-         std::nullopt},
+         std::string("<body>来自ab<b>:1江苏\xC2\x85"
+                     "-中国电信</nobr>号码归属地"),
+         "text/html; charset=utf-8", std::nullopt},
         refused("a province of 256 GBK bytes", repeatedGbk("江", 128) + "-" + telecom),
         refused("a type of 256 GBK bytes", jiangsu + "-" + repeatedGbk("信", 128)),
         refused("a type of 256 bytes without a dash", std::string(256, 'y')),

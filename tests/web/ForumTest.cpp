@@ -425,8 +425,9 @@ TEST_F(Forum, WindowAsDesigned)
     // The engine's view is made once the window has been drawn, and fills the browser.
     ASSERT_TRUE(QTest::qWaitFor([&] { return forum->CppWebBrowser1->view() != nullptr; }, 20000));
     EXPECT_EQ(forum->CppWebBrowser1->view()->geometry(), QRect(0, 0, 481, 415));
-    EXPECT_TRUE(
-        qobject_cast<QWebEnginePage*>(forum->CppWebBrowser1->page())->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_TRUE(qobject_cast<QWebEnginePage*>(forum->CppWebBrowser1->page())
+                    ->settings()
+                    ->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
     EXPECT_TRUE(forum->CppWebBrowser1->url().isEmpty());
     forum->close();
     EXPECT_FALSE(forum->isVisible());

@@ -38,7 +38,7 @@ inline std::optional<QVariant> evaluate(platform::Browser& browser, const QStrin
     }
     std::optional<QVariant> result;
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                  [&result](const QVariant& value) { result = value; });
+                        [&result](const QVariant& value) { result = value; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000)) {
         return std::nullopt;
     }

@@ -171,7 +171,8 @@ TEST(XTitles, EveryMessageBoxCarriesItsCaptionAlone)
 TEST(BuiltProgram, AnUnknownOptionIsReportedAndTheWindowStarts)
 {
     QProcess tarvel;
-    tarvel.start(qEnvironmentVariable("TARVEL_BUILD_DIR") + QStringLiteral("/tarvel"), {QStringLiteral("--frobnicate")});
+    tarvel.start(qEnvironmentVariable("TARVEL_BUILD_DIR") + QStringLiteral("/tarvel"),
+                 {QStringLiteral("--frobnicate")});
     ASSERT_TRUE(tarvel.waitForStarted());
     QList<WId> windows;
     const bool started = QTest::qWaitFor(

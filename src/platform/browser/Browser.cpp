@@ -48,7 +48,8 @@ BrowserEngine* engine()
         const QDir programFolder(QCoreApplication::applicationDirPath());
         QString path = programFolder.filePath(name);
         if (!QFileInfo::exists(path)) {
-            path = QDir::cleanPath(programFolder.filePath(QStringLiteral(TARVEL_BROWSER_ENGINE_DIR) + QLatin1Char('/') + name));
+            path = QDir::cleanPath(
+                programFolder.filePath(QStringLiteral(TARVEL_BROWSER_ENGINE_DIR) + QLatin1Char('/') + name));
         }
         // The engine expects what a program that links it gets before its application object
         // is made: a shared OpenGL context (Qt::AA_ShareOpenGLContexts). Made here, after the

@@ -21,8 +21,8 @@ namespace tarvel::platform {
 // the engine is a module (tarvel-browser.so) that the window's process loads when the first
 // view is made, a Browser is a plain widget at first, and the engine's view inside it is made
 // by a queued call once the Browser has been painted for the first time: its window is on the
-// screen by then. Without the module the Browser stays an empty panel. What is said to the Browser before (quiet mode, settings, the address to
-// open) is kept and given to the view when it is made; the Browser object, its name and its
+// screen by then. Without the module the Browser stays an empty panel. What is said to the Browser before (quiet mode,
+// settings, the address to open) is kept and given to the view when it is made; the Browser object, its name and its
 // place never change.
 class Browser : public QWidget {
     Q_OBJECT

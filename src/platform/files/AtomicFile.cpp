@@ -84,8 +84,7 @@ AtomicFile::AtomicFile(std::string name, Options options, int folder)
     if (at == std::string::npos) {
         failWith(EINVAL);
     }
-    const mode_t mode =
-        m_options.access == Access::LikeReplaced ? modeLikeReplaced(m_folder, m_name) : mode_t{0600};
+    const mode_t mode = m_options.access == Access::LikeReplaced ? modeLikeReplaced(m_folder, m_name) : mode_t{0600};
     int swept = 0;
     for (int attempt = 0;; ++attempt) {
         m_temporary = randomName(pattern, at);

@@ -12,8 +12,8 @@
 #include "Progress.h"
 
 #include <condition_variable>
-#include <map>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -174,11 +174,11 @@ private:
     std::condition_variable m_changed;
     std::map<std::uint64_t, Rows> m_finished; // by ticket
     std::vector<ByteBuffer> m_free;
-    std::size_t m_buffersLeft;  // still to be made
+    std::size_t m_buffersLeft;   // still to be made
     std::uint64_t m_written = 0; // tickets written
     bool m_writing_now = false;
-    std::uint64_t m_keys = 0;   // written, for the bar
-    bool m_failed = false;      // set with both locks held
+    std::uint64_t m_keys = 0; // written, for the bar
+    bool m_failed = false;    // set with both locks held
     std::exception_ptr m_failure;
 };
 

@@ -78,9 +78,9 @@ ToolFailure notRegular(mode_t mode)
 
 ToolFailure tooLarge()
 {
-    return ToolFailure(tools::kExitData, Texts::tr("the file is larger than %1 MiB, the most an import reads")
-                                             .arg(kMaxImportBytes >> 20)
-                                             .toStdString());
+    return ToolFailure(
+        tools::kExitData,
+        Texts::tr("the file is larger than %1 MiB, the most an import reads").arg(kMaxImportBytes >> 20).toStdString());
 }
 
 ToolError systemError(const char* what, int error)
@@ -109,13 +109,14 @@ void checkNamed(const ImportedPrefixes& imported, std::uint32_t place, const std
                                     [&](const ImportedPrefix& p) { return p.place == place; });
     const QString prefix = first == imported.prefixes.end() ? QString() : QString::number(first->prefix);
     // The readers let no control character through, and naming adds none.
-    throw NamedPlaceError((provinceFault != core::PlaceTextFault::None
-                               ? Texts::tr("prefix %1: the province, as the table writes it, is longer than %2 bytes "
-                                           "in GBK")
-                               : Texts::tr("prefix %1: the city, as the table writes it, is longer than %2 bytes in GBK"))
-                              .arg(prefix)
-                              .arg(core::kMaxPlaceTextGbkBytes)
-                              .toStdString());
+    throw NamedPlaceError(
+        (provinceFault != core::PlaceTextFault::None
+             ? Texts::tr("prefix %1: the province, as the table writes it, is longer than %2 bytes "
+                         "in GBK")
+             : Texts::tr("prefix %1: the city, as the table writes it, is longer than %2 bytes in GBK"))
+            .arg(prefix)
+            .arg(core::kMaxPlaceTextGbkBytes)
+            .toStdString());
 }
 
 } // namespace

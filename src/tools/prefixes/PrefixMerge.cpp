@@ -149,8 +149,9 @@ MergePlan planMerge(const std::vector<TableRecord>& records, const std::vector<F
             continue;
         }
         plan.removed.push_back(r.rowid);
-        cutRecord(r, firstInside[k], prefixes.cend(),
-                  [&](std::int64_t lo, std::int64_t hi) { pieces.push_back(Piece{lo, hi, r.texts, -1}); });
+        cutRecord(r, firstInside[k], prefixes.cend(), [&](std::int64_t lo, std::int64_t hi) {
+            pieces.push_back(Piece{lo, hi, r.texts, -1});
+        });
     }
     firstInside = {};
     // Runs of consecutive file prefixes with equal texts.

@@ -208,7 +208,8 @@ TEST_F(LookupCommand, LinesAcrossReadBlocksAreWhole)
         padding += input[i] == '\n' && input[i - 1] == '\n' ? 1 : 0;
     }
     ASSERT_GT(padding, 0);
-    EXPECT_NE(result.err.indexOf(QByteArray(QByteArray::number(padding) + " lines skipped")), -1) << result.err.toStdString();
+    EXPECT_NE(result.err.indexOf(QByteArray(QByteArray::number(padding) + " lines skipped")), -1)
+        << result.err.toStdString();
 }
 
 // Several megabytes of every kind of line, with a CR LF, long lines and a line of exactly the
@@ -226,10 +227,19 @@ MixedInput mixedInput(bool utf8)
     const struct {
         const char* text;
         bool key;
-    } kinds[] = {{"13800001234", true}, {"13900001234", true}, {"13700000000", true}, {"1380000", true},
-                 {"12", false}, {"abc", false}, {"", false}, {"+86 138 0000 1234", true},
-                 {"张三 13800001234", true}, {"1390000,12", true}, {"1380000\"1", true},
-                 {"电话：13900051234；", true}, {"0086-13800009999", true}};
+    } kinds[] = {{"13800001234", true},
+                 {"13900001234", true},
+                 {"13700000000", true},
+                 {"1380000", true},
+                 {"12", false},
+                 {"abc", false},
+                 {"", false},
+                 {"+86 138 0000 1234", true},
+                 {"张三 13800001234", true},
+                 {"1390000,12", true},
+                 {"1380000\"1", true},
+                 {"电话：13900051234；", true},
+                 {"0086-13800009999", true}};
     const char* const ends[] = {"\n", "\r\n", "\r"};
     QRandomGenerator random(20261214);
     MixedInput made;
@@ -280,7 +290,8 @@ TEST_F(LookupCommand, AllThreadsWriteTheBytesOfOne)
         const MixedInput mixed = mixedInput(utf8);
         const QByteArray& input = mixed.bytes;
         const QString file = folder.writeFile(QStringLiteral("mixed.txt"), input);
-        const QStringList encoding{QStringLiteral("--encoding"), utf8 ? QStringLiteral("utf-8") : QStringLiteral("gbk")};
+        const QStringList encoding{QStringLiteral("--encoding"),
+                                   utf8 ? QStringLiteral("utf-8") : QStringLiteral("gbk")};
         const ToolRun single = run(encoding + QStringList{QStringLiteral("--threads"), QStringLiteral("1"), file});
         ASSERT_EQ(single.status, 0) << single.err.toStdString();
         // Every line counted once, whatever the blocks did to it.
@@ -296,16 +307,19 @@ TEST_F(LookupCommand, AllThreadsWriteTheBytesOfOne)
                                              : gbkBytes(row("13900001234", kShenzhen).c_str())));
         for (const char* threads : {"2", "3"}) {
             SCOPED_TRACE(std::string(utf8 ? "utf-8, " : "gbk, ") + threads + " threads");
-            const ToolRun fromFile = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads), file});
+            const ToolRun fromFile =
+                run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads), file});
             EXPECT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
             EXPECT_TRUE(fromFile.out == single.out);
             EXPECT_EQ(fromFile.err, single.err);
             // Files are cut apart: no line runs from one into the next.
-            const ToolRun twice = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads), file, file});
+            const ToolRun twice =
+                run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads), file, file});
             EXPECT_EQ(twice.status, 0) << twice.err.toStdString();
             EXPECT_TRUE(twice.out == single.out + single.out.mid(single.out.indexOf("\r\n") + 2));
             // A pipe hands the bytes on in pieces of its own size.
-            const ToolRun fromPipe = run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads)}, input);
+            const ToolRun fromPipe =
+                run(encoding + QStringList{QStringLiteral("--threads"), QString::fromLatin1(threads)}, input);
             EXPECT_EQ(fromPipe.status, 0) << fromPipe.err.toStdString();
             EXPECT_TRUE(fromPipe.out == single.out);
             EXPECT_EQ(fromPipe.err, single.err);
@@ -319,7 +333,8 @@ TEST_F(LookupCommand, ChunksWhoseRowsOutgrowTheirBufferStayInOrder)
     // rows pass what a thread gathers and part of them is written early, in its turn.
     QByteArray input;
     for (int i = 0; input.size() < 2 * 1024 * 1024; ++i) {
-        input += i % 1000 == 0 ? QByteArray("1380000" + QByteArray::number(1000 + i % 9000) + "\n") : QByteArray("139\n");
+        input +=
+            i % 1000 == 0 ? QByteArray("1380000" + QByteArray::number(1000 + i % 9000) + "\n") : QByteArray("139\n");
     }
     const QString file = folder.writeFile(QStringLiteral("short.txt"), input);
     const ToolRun single = run({QStringLiteral("--threads"), QStringLiteral("1"), file});

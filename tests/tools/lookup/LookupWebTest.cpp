@@ -353,9 +353,9 @@ TEST_F(LookupWeb, APageFolderThatCannotBeUsedFailsItsFetchesAndTheOutputIsComple
             const ToolRun result = run("13900001111\n13800001234\n13700001111\n", extra);
             EXPECT_EQ(result.status, tools::kExitWeb) << result.err.toStdString();
             EXPECT_EQ(toFile ? folder.readFile(QStringLiteral("out.csv")) : result.out, expected);
-            expectMessages(result, {"3 numbers, 3 rows, 2 not found, 0 learned from the web, 2 web fetches failed\n",
-                                    "tarvel-lookup: 2 web fetches failed, their numbers written as not found: ",
-                                    c.reason});
+            expectMessages(result,
+                           {"3 numbers, 3 rows, 2 not found, 0 learned from the web, 2 web fetches failed\n",
+                            "tarvel-lookup: 2 web fetches failed, their numbers written as not found: ", c.reason});
             EXPECT_EQ(result.err.count('\n'), 2) << result.err.toStdString();
         }
         // Nothing was asked, and nothing written where the page files would have gone.
@@ -385,8 +385,8 @@ TEST_F(LookupWeb, ATemporaryFolderTurnedOverMidRunFailsTheLaterFetchesAlone)
         run("13900001111\n13700001111\n13800001234\n", {QStringLiteral("--web"), QStringLiteral("-o"), output},
             QString::fromStdString(turning.base() + "/web?query="));
     EXPECT_EQ(result.status, tools::kExitWeb);
-    expectMessages(result, {"1 learned from the web, 1 web fetch failed\n", userFolder.toStdString(),
-                            "not a private folder"});
+    expectMessages(result,
+                   {"1 learned from the web, 1 web fetch failed\n", userFolder.toStdString(), "not a private folder"});
     EXPECT_EQ(turning.requests().size(), 1u);
     EXPECT_EQ(folder.readFile(QStringLiteral("out.csv")),
               gbkBytes(kHeader) + "\"13900001111\",\"a\",\" \",\"b\"\r\n\"13700001111\",\"\",\"\",\"\"\r\n" +
@@ -412,8 +412,8 @@ TEST_F(LookupWeb, ALongLineWithAnUnknownPrefixIsAskedAmongOrdinaryLines)
         const QByteArray input = "13800001234\n" + c.line + "\n13500001111\n13800005678\n";
         const ToolRun result = run(input, {QStringLiteral("--web"), QStringLiteral("--utf8")});
         EXPECT_EQ(result.status, c.status) << result.err.toStdString();
-        EXPECT_EQ(result.out, QByteArray(kHeader) + "\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n" +
-                                  "\"" + c.line + "\"" + c.row + "\"13500001111\",\"\",\"\",\"\"\r\n" +
+        EXPECT_EQ(result.out, QByteArray(kHeader) + "\"13800001234\",\"北京市\",\"北京市\",\"中国移动\"\r\n" + "\"" +
+                                  c.line + "\"" + c.row + "\"13500001111\",\"\",\"\",\"\"\r\n" +
                                   "\"13800005678\",\"北京市\",\"北京市\",\"中国移动\"\r\n");
         expectMessages(result, {"4 numbers, 4 rows, "});
         EXPECT_TRUE(pageFiles().isEmpty()) << pageFiles().join(u' ').toStdString();

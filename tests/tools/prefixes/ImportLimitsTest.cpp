@@ -179,7 +179,10 @@ TEST_F(ImportLimits, EveryReaderRefusesTheSameNames)
          "index entry 1 (prefix 1300101): the province of the record at offset {} holds a control character"},
         {"DEL", "山东", "济南\x7F", "line 3: the city holds a control character",
          "index entry 1 (prefix 1300101): the city of the record at offset {} holds a control character"},
-        {"a C1 control (CSI, U+009B)", "山东", "济\xC2\x9B" "31m南", "line 3: the city holds a control character",
+        {"a C1 control (CSI, U+009B)", "山东",
+         "济\xC2\x9B"
+         "31m南",
+         "line 3: the city holds a control character",
          "index entry 1 (prefix 1300101): the city of the record at offset {} holds a control character"},
         {"a province of 256 bytes in GBK", withDong("", 128), "济南",
          "line 3: the province is longer than 255 bytes in GBK",
@@ -195,7 +198,8 @@ TEST_F(ImportLimits, EveryReaderRefusesTheSameNames)
     ASSERT_FALSE(before.isEmpty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(path("bad.csv"), "号段,省,市,类型\n1300100,山东,济南,1\n1300101,\"" + c.province + "\",\"" + c.city + "\",1\n");
+        writeFile(path("bad.csv"),
+                  "号段,省,市,类型\n1300100,山东,济南,1\n1300101,\"" + c.province + "\",\"" + c.city + "\",1\n");
         PhoneDatWriter w;
         w.place(1300100, "山东|济南|250000|0531", 1);
         const std::uint32_t offset = w.record(c.province + "|" + c.city + "|250000|0531");

@@ -153,14 +153,14 @@ TEST_F(PrefixMerge, RecordsOutsideTheFileStayAsTheyAreEvenWhenTheyMeet)
     w.place(1310005, "山东|济南|250000|0531", 2);
     w.place(1311005, "山东|济南|250000|0531", 2);
     const MergeCounts counts = merge(w);
-    EXPECT_EQ(dumpTable(db()), (std::vector<std::string>{
-                                   "1300000-1300004 山东省|济南市|中国联通", "1300005-1300009 山东省|济南市|中国联通",
-                                   "1310000-1310004 山东省|<null>|<null>", "1310005-1310005 山东省|济南市|中国联通",
-                                   "1310006-1310009 山东省|<null>|<null>", "1311000-1311004 山东省||",
-                                   "1311005-1311005 山东省|济南市|中国联通", "1311006-1311009 山东省||",
-                                   "1320009-1320000 reversed||",
-                                   "0-0 not numbers||", // text sorts after numbers
-                               }));
+    EXPECT_EQ(dumpTable(db()),
+              (std::vector<std::string>{
+                  "1300000-1300004 山东省|济南市|中国联通", "1300005-1300009 山东省|济南市|中国联通",
+                  "1310000-1310004 山东省|<null>|<null>", "1310005-1310005 山东省|济南市|中国联通",
+                  "1310006-1310009 山东省|<null>|<null>", "1311000-1311004 山东省||",
+                  "1311005-1311005 山东省|济南市|中国联通", "1311006-1311009 山东省||", "1320009-1320000 reversed||",
+                  "0-0 not numbers||", // text sorts after numbers
+              }));
     EXPECT_EQ(counts.rangesAfter, 10);
 }
 
