@@ -126,12 +126,12 @@ QString installedSeed()
 
 QString dataFolder()
 {
-    const QString programFolder = platform::applicationFolder();
+    QString programFolder = platform::applicationFolder();
     if (isOwnFolder(programFolder)) {
         return programFolder;
     }
     const QString seed = installedSeed();
-    const QString userFolder = userDataFolder();
+    QString userFolder = userDataFolder();
     const QString copy = userFolder + QLatin1String(kDatabaseName);
     if (!QFileInfo::exists(seed)) {
         // Not an installed program: a build or a copy whose table is missing, which Start

@@ -36,7 +36,7 @@ void buildCsv(const platform::ListModel& list, std::string& sink)
             break;
         }
         // A copy: the comma removal lets messages through, and a handler may delete the row.
-        const platform::ListItem row = list.item(position);
+        const platform::ListItem row = list.item(position); // NOLINT(performance-unnecessary-copy-initialization)
         std::string line = core::csvDataLine(row.caption, row.subItems, platform::processMessages);
         platform::processMessages();
         sink += line;

@@ -60,7 +60,7 @@ public:
         // Rows gathered before they go to the writer. A thread of a parallel run writes only
         // in its turn, so it gathers a whole chunk's rows; the bound stays for a line with
         // very many records.
-        std::size_t flushAt = 128 * 1024;
+        std::size_t flushAt = std::size_t{128} * 1024;
     };
 
     // database is needed only with web; it stays open for the stores. Several runs may share
@@ -75,7 +75,7 @@ public:
     // than longest is counted in longLines instead.
     void lookupLines(const char* begin, const char* end, std::size_t longest, std::uint64_t& longLines);
     // The size of the buffer a run with options makes its rows in.
-    static std::size_t rowsCapacity(const Options& options) { return options.flushAt + 64 * 1024; }
+    static std::size_t rowsCapacity(const Options& options) { return options.flushAt + std::size_t{64} * 1024; }
     // Takes the rows made so far (size bytes of buffer), leaving buffer to make the next ones
     // in: one of at least rowsCapacity(), or none until the next exchange.
     void exchangeRows(ByteBuffer& buffer, std::size_t& size)
@@ -118,7 +118,7 @@ private:
     // A text as a CSV field in the output's encoding; each distinct text is made once.
     const std::string& field(std::string_view gbk);
     // The bytes of a finished GBK line in the output's encoding.
-    std::string encoded(std::string gbkLine) const;
+    std::string encoded(const std::string& gbkLine) const;
     // The key's field in the output's encoding, written into the rows.
     void appendKeyField(std::string_view key, std::size_t padded, bool plain);
     // Asks the web for a key whose prefix has no record; the records it leaves for the prefix.

@@ -38,7 +38,7 @@ public:
 
 private:
     // Small writes gather, so that a run that fails early has written nothing.
-    static constexpr std::size_t kGather = 64 * 1024;
+    static constexpr std::size_t kGather = std::size_t{64} * 1024;
 
     void flush();
     void writeAll(const char* data, std::size_t size);
