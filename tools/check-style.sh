@@ -26,10 +26,14 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
 fi
 
 echo "== clang-tidy"
-if ! run-clang-tidy -p "$build" -quiet -j "$(nproc)" -warnings-as-errors='*' "^$(pwd)/src/.*\.cpp$" \
-     > "$build/clang-tidy.log" 2>&1; then
-  grep -E "(warning|error): " "$build/clang-tidy.log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u >&2 || true
-  echo "clang-tidy: findings above (whole log: $build/clang-tidy.log)" >&2
+# Debian 12's run-clang-tidy (14) has no -warnings-as-errors: any finding in its log fails.
+tidy_status=0
+run-clang-tidy -p "$build" -quiet -j "$(nproc)" "^$(pwd)/src/.*\.cpp$" > "$build/clang-tidy.log" 2>&1 ||
+  tidy_status=$?
+findings=$(sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E "(warning|error): .*\[[a-z0-9.,-]+\]$" | sort -u || true)
+if [ "$tidy_status" -ne 0 ] || [ -n "$findings" ]; then
+  echo "$findings" >&2
+  echo "clang-tidy: findings above, status $tidy_status (whole log: $build/clang-tidy.log)" >&2
   status=1
 fi
 
