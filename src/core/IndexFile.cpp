@@ -137,10 +137,11 @@ std::shared_ptr<const Memory> ownMemory(std::size_t size)
     if (before > 0) {
         munmap(raw, before);
     }
+    // The aligned addresses are offsets into the mapping, kept as pointers into it.
+    char* const address = static_cast<char*>(raw) + before;
     if (mapped - before > rounded) {
-        munmap(reinterpret_cast<void*>(aligned + rounded), mapped - before - rounded);
+        munmap(address + rounded, mapped - before - rounded);
     }
-    void* address = reinterpret_cast<void*>(aligned);
     madvise(address, rounded, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
     madvise(address, rounded, MADV_POPULATE_WRITE);
