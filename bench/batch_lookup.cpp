@@ -3,8 +3,8 @@
 // the generated table (read, look up, write) side by side with a plain C loop doing the least
 // such a program can do, on one thread and on all; a one-line run; and --extract from a file
 // and from a pipe. The program keeps its index file in build/bench-cache.
-#include "core/PrefixIndex.h"
-#include "core/PrefixStatements.h"
+#include "core/table/PrefixIndex.h"
+#include "core/table/PrefixStatements.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Query.h"
 

@@ -1,8 +1,8 @@
 // Exporting 100,000 result rows as CSV: building the bytes from the list, and building them
 // and writing the file, as "csv" does between the dialog and the finishing message; the field
 // rule with and without its formula guard.
-#include "core/CsvRules.h"
-#include "export/CsvWriter.h"
+#include "app/export/CsvWriter.h"
+#include "core/csv/CsvRules.h"
 #include "platform/files/FileBytes.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/ListModel.h"

@@ -1,7 +1,7 @@
 // Exporting 10,000 result rows through "excel" and "Word": every cell its own automation
 // calls, the servers' models, and the workbook or document written on SaveAs.
-#include "export/ListView2Doc.h"
-#include "export/ListView2Excel.h"
+#include "app/export/ListView2Doc.h"
+#include "app/export/ListView2Excel.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListModel.h"

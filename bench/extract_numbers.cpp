@@ -2,8 +2,8 @@
 // button press until the extractor has appended the last number, and the scan rule alone, over
 // a file and over a stream.
 #include "app/TFMain.h"
-#include "core/DigitRunScanner.h"
-#include "core/ScanListener.h"
+#include "core/extract/DigitRunScanner.h"
+#include "core/extract/ScanListener.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Application.h"

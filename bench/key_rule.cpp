@@ -2,8 +2,8 @@
 // tarvel-lookup's line rule over a million lines of one shape in memory, against the generated
 // table, the rows made and thrown away. A number alone takes the tool's fast path; the other
 // shapes go through the whole rule.
-#include "core/NormalizeNumber.h"
-#include "core/PrefixIndex.h"
+#include "core/key/NormalizeNumber.h"
+#include "core/table/PrefixIndex.h"
 #include "platform/sqlite/Connection.h"
 #include "tools/lookup/LookupRun.h"
 

@@ -1,6 +1,6 @@
 // Adding rows to the sorted result list through the three moves: append, caption, sub-texts.
+#include "app/results/CompareText.h"
 #include "platform/widgets/ListModel.h"
-#include "results/CompareText.h"
 
 #include <benchmark/benchmark.h>
 

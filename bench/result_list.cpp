@@ -1,10 +1,10 @@
 // The result list's commands on large lists, on a shown list view: sort by each column,
 // remove duplicates, filter. The figures include the view catching up afterwards.
+#include "app/results/ListCommands.h"
+#include "app/results/ResultRow.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "results/ListCommands.h"
-#include "results/ResultRow.h"
 
 #include <benchmark/benchmark.h>
 

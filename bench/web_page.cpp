@@ -1,7 +1,7 @@
 // The web lookup's defences, measured: the charset scan over a 16 KB head, and fetches of large
 // and gzip pages from a loopback server, whole or cut at the 4 MiB limit, with their memory.
-#include "core/WebFetch.h"
-#include "core/WebLookup.h"
+#include "core/web/WebFetch.h"
+#include "core/web/WebLookup.h"
 #include "platform/text/Gbk.h"
 #include "support/HostilePages.h"
 

@@ -3,7 +3,7 @@
 // 开始 to the last row, and the longest the GUI thread kept input waiting (a probe thread posts
 // an event every 2 ms and times its delivery), which is what a user feels as a frozen window.
 #include "app/TFMain.h"
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/events/Messages.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/files/Paths.h"

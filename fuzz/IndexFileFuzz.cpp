@@ -1,8 +1,8 @@
 // libFuzzer target for the index file reader: any bytes are either refused or give arrays an
 // index can adopt and answer every prefix from, every place's texts included, without reading
 // outside them (AddressSanitizer watches every read).
-#include "core/IndexFile.h"
-#include "core/PrefixIndex.h"
+#include "core/table/IndexFile.h"
+#include "core/table/PrefixIndex.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target for the search page's reading (charset scan, page text, cut): input is the
 // Content-Type, a line end, then the page; nothing may crash and every promise must hold.
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/text/Gbk.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The table is read without the window's connection, which is opened only by 开始.
 #include "AboutBox.h"
 
-#include "core/DataFolder.h"
-#include "core/TableConnection.h"
+#include "core/table/DataFolder.h"
+#include "core/table/TableConnection.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 

@@ -2,11 +2,11 @@
 #include "Startup.h"
 
 #include "TFMain.h"
-#include "i18n/Translations.h"
-#include "import/FileImport.h"
+#include "app/forum/TFBBS.h"
+#include "app/import/FileImport.h"
+#include "platform/i18n/Translations.h"
 #include "platform/net/Http.h"
 #include "platform/widgets/Application.h"
-#include "web/TFBBS.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

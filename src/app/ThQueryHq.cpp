@@ -4,8 +4,8 @@
 
 #include "LookupSteps.h"
 #include "WebFetchJob.h"
-#include "core/WebFetch.h"
-#include "core/WebLookup.h"
+#include "core/web/WebFetch.h"
+#include "core/web/WebLookup.h"
 
 namespace tarvel::app {
 namespace {
@@ -32,10 +32,10 @@ ThQueryHq::ThQueryHq(bool createSuspended)
     }
 }
 
-void ThQueryHq::start(const std::string& key, std::int32_t mode, std::uint64_t dispatched,
+void ThQueryHq::start(const std::string& key, QueryMode mode, std::uint64_t dispatched,
                       std::shared_ptr<WebFetchJob> job)
 {
-    if (mode == 1 && !job) {
+    if (mode == QueryMode::Web && !job) {
         job = WebFetchJob::make(key, core::webLookupSettings().searchUrl);
     }
     auto* worker = new ThQueryHq(true);
@@ -43,26 +43,26 @@ void ThQueryHq::start(const std::string& key, std::int32_t mode, std::uint64_t d
     worker->Mode = mode;
     worker->Dispatched = dispatched;
     worker->Job = std::move(job);
-    if (mode == 0 || mode == 1) {
-        ++g_started[mode];
+    if (mode == QueryMode::Local || mode == QueryMode::Web) {
+        ++g_started[static_cast<std::int32_t>(mode)];
     }
     worker->resume();
 }
 
-int ThQueryHq::startedCount(std::int32_t mode)
+int ThQueryHq::startedCount(QueryMode mode)
 {
-    return mode == 0 || mode == 1 ? g_started[mode] : 0;
+    return mode == QueryMode::Local || mode == QueryMode::Web ? g_started[static_cast<std::int32_t>(mode)] : 0;
 }
 
 void ThQueryHq::execute()
 {
-    if (Mode == 0) {
+    if (Mode == QueryMode::Local) {
         synchronize([this] {
             if (LookupSteps* steps = mainSteps()) {
                 steps->localStep(Number, Dispatched);
             }
         });
-    } else if (Mode == 1 && Job) {
+    } else if (Mode == QueryMode::Web && Job) {
         const WebFetchJob::Turn turn(*Job);
         if (Job->fetch() && !synchronize([this] { FetchFromWeb(); })) {
             // The program is closing: nothing answers the page.

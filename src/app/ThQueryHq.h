@@ -11,14 +11,20 @@ namespace tarvel::app {
 
 class WebFetchJob;
 
+// The step a worker hands over. Any other value runs no step.
+enum class QueryMode : std::int32_t {
+    Local = 0, // the key's records from the table
+    Web = 1,   // the search page's answer for a prefix the table lacks
+};
+
 class ThQueryHq : public platform::WorkerThread {
     Q_OBJECT
 public:
     // Every caller creates the worker suspended; resume() starts it.
     explicit ThQueryHq(bool createSuspended = true);
 
-    std::string Number;    // the lookup key
-    std::int32_t Mode = 0; // 0: local step; 1: web step; anything else: no step
+    std::string Number; // the lookup key
+    QueryMode Mode = QueryMode::Local;
     // The local step's place in the order keys were dispatched, for a key that goes back to
     // the input list when the batch is stopped.
     std::uint64_t Dispatched = 0;
@@ -27,10 +33,10 @@ public:
 
     // Creates a worker for key in mode and starts it; a web-mode worker without a job gets
     // one of its own.
-    static void start(const std::string& key, std::int32_t mode, std::uint64_t dispatched = 0,
+    static void start(const std::string& key, QueryMode mode, std::uint64_t dispatched = 0,
                       std::shared_ptr<WebFetchJob> job = {});
     // How many workers were started in a mode since the program began.
-    static int startedCount(std::int32_t mode);
+    static int startedCount(QueryMode mode);
 
 protected:
     void execute() override;

@@ -3,8 +3,8 @@
 // network. Fetches take turns in the order the window dispatched them: never two at once.
 #pragma once
 
-#include "core/WebFetch.h"
-#include "core/WebLookup.h"
+#include "core/web/WebFetch.h"
+#include "core/web/WebLookup.h"
 #include "platform/net/Http.h"
 
 #include <atomic>

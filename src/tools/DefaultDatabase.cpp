@@ -5,7 +5,7 @@
 #include "ExitStatus.h"
 #include "ToolFailure.h"
 
-#include "core/DataFolder.h"
+#include "core/table/DataFolder.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/events/Timer.h"
 #include "platform/files/Paths.h"
 #include "platform/sqlite/Connection.h"
@@ -108,8 +108,8 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     makeEmptyDatabase();
     holdLookupsOpen();
     setLines(numbers(120, 13000000000LL));
-    const int localBefore = app::ThQueryHq::startedCount(0);
-    const int webBefore = app::ThQueryHq::startedCount(1);
+    const int localBefore = app::ThQueryHq::startedCount(app::QueryMode::Local);
+    const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
     QTest::mouseClick(form->suiButton1, Qt::LeftButton);
     EXPECT_EQ(form->Memo1->lineCount(), 69);
     EXPECT_EQ(form->ProcessedCount, 51);
@@ -121,8 +121,8 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     EXPECT_EQ(form->ProcessedCount, 120);
     EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "120");
     waitForWorkers();
-    EXPECT_EQ(app::ThQueryHq::startedCount(0) - localBefore, 120);
-    EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 120);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local) - localBefore, 120);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web) - webBefore, 120);
     EXPECT_EQ(rows(), 120);
     EXPECT_EQ(form->PendingCount, kHeldOpen); // every failed fetch closed its key
     EXPECT_FALSE(form->Timer2->enabled());
@@ -151,9 +151,9 @@ TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
     }
     holdLookupsOpen();
     setLines(lines);
-    const int before = app::ThQueryHq::startedCount(0);
+    const int before = app::ThQueryHq::startedCount(app::QueryMode::Local);
     form->suiButton1Click();
-    EXPECT_EQ(app::ThQueryHq::startedCount(0) - before, 41);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local) - before, 41);
     EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "41");
     EXPECT_EQ(form->Memo1->lineCount(), 9);
 }
@@ -162,9 +162,9 @@ TEST_F(BatchPump, StartWithAnEmptyListSwitchesThePumpOnAndItsTickOff)
 {
     makeStandardDatabase();
     form->Memo1->clearLines();
-    const int before = app::ThQueryHq::startedCount(0);
+    const int before = app::ThQueryHq::startedCount(app::QueryMode::Local);
     form->suiButton1Click();
-    EXPECT_EQ(app::ThQueryHq::startedCount(0), before);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local), before);
     EXPECT_TRUE(form->Timer1->enabled());
     Q_EMIT form->Timer1->timeout();
     EXPECT_FALSE(form->Timer1->enabled());
@@ -173,7 +173,7 @@ TEST_F(BatchPump, StartWithAnEmptyListSwitchesThePumpOnAndItsTickOff)
 TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
 {
     makeStandardDatabase();
-    const int webBefore = app::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
     // One record; two overlapping records; a miss; a key longer than 11 digits.
     setLines({"13800138000", "13800500000", "13900012345", "1380013800099"});
     form->suiButton1Click();
@@ -198,7 +198,22 @@ TEST_F(BatchPump, LocalAnswersAddRowsAndLowerTheOpenCount)
     // 4 keys dispatched; 4 records answered, the overlapping pair twice, and the miss's failed
     // fetch once more: the count drifts below zero, as the records lower it one by one.
     EXPECT_EQ(form->PendingCount, 4 - 4 - 1);
-    EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, 1);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web) - webBefore, 1);
+}
+
+TEST_F(BatchPump, AWorkerOfAnyOtherModeRunsNoStep)
+{
+    makeStandardDatabase();
+    for (const std::int32_t mode : {2, -1, 255}) {
+        const int localBefore = app::ThQueryHq::startedCount(app::QueryMode::Local);
+        const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
+        app::ThQueryHq::start("13800138000", static_cast<app::QueryMode>(mode));
+        waitForWorkers();
+        EXPECT_EQ(rows(), 0) << mode;
+        EXPECT_EQ(app::ThQueryHq::startedCount(static_cast<app::QueryMode>(mode)), 0) << mode;
+        EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local), localBefore) << mode;
+        EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web), webBefore) << mode;
+    }
 }
 
 TEST_F(BatchPump, AnAnswerLeavingFewerThanTwoOpenArmsTheSecondTimer)
@@ -220,26 +235,26 @@ TEST_F(BatchPump, AnAnswerLeavingFewerThanTwoOpenArmsTheSecondTimer)
 TEST_F(BatchPump, PrefixesTheTableCannotTakeFailSilently)
 {
     makeStandardDatabase();
-    const int webBefore = app::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
     setLines({"13a00138000"}); // a letter in the prefix: the select fails
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(form->PendingCount, 0);
-    EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web), webBefore);
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
 
 TEST_F(BatchPump, AFileWithoutTheTableAnswersNothingAndSaysNothing)
 {
     makeDatabase("create table Other(x integer);");
-    const int webBefore = app::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
     setLines({"13800138000", "13900138000"});
     form->suiButton1Click();
     waitForWorkers();
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(form->PendingCount, 0);
-    EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web), webBefore);
     EXPECT_TRUE(testsupport::dialogs().boxes.empty());
 }
 
@@ -362,12 +377,12 @@ TEST_F(BatchPump, FailedLookupsLowerTheOpenCountOnceAndKeepThePumpGoing)
             SCOPED_TRACE(start == 1 ? "first Start" : "second Start");
             QSignalSpy timer2Ticks(form->Timer2, &platform::Timer::timeout);
             form->Timer2->setEnabled(false);
-            const int webBefore = app::ThQueryHq::startedCount(1);
+            const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
             const int rowsBefore = rows();
             setLines(c.lines);
             form->suiButton1Click();
             waitForWorkers();
-            EXPECT_EQ(app::ThQueryHq::startedCount(1) - webBefore, c.webLookups);
+            EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web) - webBefore, c.webLookups);
             EXPECT_EQ(rows() - rowsBefore, c.rows);
             EXPECT_EQ(form->PendingCount, 0);
             EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:") + "0");

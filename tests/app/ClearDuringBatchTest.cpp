@@ -46,7 +46,7 @@ TEST_F(ClearDuringBatch, EmptiesBothListsAndTheNextTickSwitchesThePumpOff)
     QTest::mouseClick(form->suiButton1, Qt::LeftButton);
     ASSERT_TRUE(form->Timer1->enabled());
     ASSERT_EQ(form->Memo1->lineCount(), 69);
-    const int started = app::ThQueryHq::startedCount(0);
+    const int started = app::ThQueryHq::startedCount(app::QueryMode::Local);
 
     QTest::mouseClick(form->suiButton15, Qt::LeftButton);
     EXPECT_EQ(form->LVUsers->items()->count(), 0);
@@ -56,7 +56,7 @@ TEST_F(ClearDuringBatch, EmptiesBothListsAndTheNextTickSwitchesThePumpOff)
 
     Q_EMIT form->Timer1->timeout();
     EXPECT_FALSE(form->Timer1->enabled());
-    EXPECT_EQ(app::ThQueryHq::startedCount(0), started);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local), started);
     EXPECT_EQ(form->ProcessedCount, 51);
 
     // Lookups already dispatched still answer into the emptied list.

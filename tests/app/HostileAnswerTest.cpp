@@ -7,12 +7,12 @@
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
 
-#include "core/WebLookup.h"
+#include "app/forum/HtmlTable.h"
+#include "core/web/WebLookup.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
-#include "web/HtmlTable.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +103,11 @@ TEST_F(HostileAnswer, AFormulaAndAScriptArriveAsTextInEveryFileTheWindowWrites)
     EXPECT_EQ(workbookCell(book, "D2"), kScript + "|s");
 
     std::string table;
-    web::renderPostHtml(list(), table);
-    EXPECT_EQ(table, web::tableHead() +
+    forum::renderPostHtml(list(), table);
+    EXPECT_EQ(table, forum::tableHead() +
                          "<tr bgcolor='#ffffff'><td>13900012345</td><td>=cmd|&#39; /C calc&#39;!A0</td><td> </td>"
                          "<td>&lt;script&gt;alert(1)&lt;/script&gt;</td></tr>" +
-                         web::tableTail());
+                         forum::tableTail());
 }
 
 TEST_F(HostileAnswer, ControlBytesAndOverlongTextsLeaveEmptyRowsAndStoreNothing)

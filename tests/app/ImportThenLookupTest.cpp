@@ -7,7 +7,7 @@
 
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
@@ -52,7 +52,7 @@ TEST_F(ImportThenLookup, TheWindowAnswersAnImportedPrefix)
     // A miss would go to a loopback port where nothing listens and add no row.
     core::webLookupSettings().searchUrl =
         "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/web?query=";
-    const int webBefore = app::ThQueryHq::startedCount(1);
+    const int webBefore = app::ThQueryHq::startedCount(app::QueryMode::Web);
     form->Memo1->setLines("19200001234\n13000501234\n13900001234\n13000491234\n");
     form->suiButton1Click();
     ASSERT_TRUE(workersDone(10000));
@@ -71,5 +71,5 @@ TEST_F(ImportThenLookup, TheWindowAnswersAnImportedPrefix)
               (std::vector<std::string>{fromUtf8("山东省"), fromUtf8("济南市"), fromUtf8("中国联通")}));
     EXPECT_EQ(rows["13900001234"], (std::vector<std::string>{fromUtf8("广东"), " ", fromUtf8("移动")}));
     EXPECT_EQ(list->count(), 4);
-    EXPECT_EQ(app::ThQueryHq::startedCount(1), webBefore);
+    EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web), webBefore);
 }

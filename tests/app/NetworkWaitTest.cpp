@@ -7,7 +7,7 @@
 
 #include "app/TFMain.h"
 #include "app/ThQueryHq.h"
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/events/Timer.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/files/Paths.h"

@@ -4,6 +4,7 @@
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
+#include "app/results/ResultRow.h"
 #include "platform/events/Messages.h"
 #include "platform/events/Timer.h"
 #include "platform/text/Gbk.h"
@@ -12,7 +13,6 @@
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/StatusPanels.h"
 #include "platform/widgets/TitledPanel.h"
-#include "results/ResultRow.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "app/AboutBox.h"
 #include "app/TFMain.h"
-#include "core/SearchSettings.h"
-#include "core/WebLookup.h"
+#include "core/web/SearchSettings.h"
+#include "core/web/WebLookup.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/SkinForm.h"
 

@@ -6,7 +6,7 @@
 #include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/events/Timer.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/files/Paths.h"

@@ -1,5 +1,5 @@
 // The CSV text rules without a window: comma removal, quoting, the header and data lines.
-#include "core/CsvRules.h"
+#include "core/csv/CsvRules.h"
 
 #include "platform/rows/ListItem.h"
 #include "platform/text/Gbk.h"

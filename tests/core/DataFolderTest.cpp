@@ -1,6 +1,6 @@
 // Where the database lives: beside a program that owns its folder, else in the user's data
 // folder seeded from the installed table; and the merge that brings a copy up to a new seed.
-#include "core/DataFolder.h"
+#include "core/table/DataFolder.h"
 
 #include "platform/files/Paths.h"
 

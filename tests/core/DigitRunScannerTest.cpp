@@ -1,7 +1,7 @@
 // The extractor's rule on small GBK files: which digit runs become numbers, and the order in
 // which the scan examines bytes and reads runs (what the status panel shows meanwhile).
-#include "core/DigitRunScanner.h"
-#include "core/ScanListener.h"
+#include "core/extract/DigitRunScanner.h"
+#include "core/extract/ScanListener.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // someone else could have written is never read.
 #include "IndexFixtures.h"
 
-#include "core/IndexCache.h"
-#include "core/PrefixStatements.h"
+#include "core/table/IndexCache.h"
+#include "core/table/PrefixStatements.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
 

@@ -2,7 +2,7 @@
 // too, and every kind of damage is refused rather than read.
 #include "IndexFixtures.h"
 
-#include "core/IndexFile.h"
+#include "core/table/IndexFile.h"
 
 #include <gtest/gtest.h>
 

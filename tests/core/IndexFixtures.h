@@ -3,8 +3,8 @@
 // database's state worked out from the file itself.
 #pragma once
 
-#include "core/IndexFile.h"
-#include "core/PrefixIndex.h"
+#include "core/table/IndexFile.h"
+#include "core/table/PrefixIndex.h"
 #include "platform/sqlite/Database.h"
 #include "platform/text/Gbk.h"
 #include "support/PrefixFixtures.h"

@@ -3,8 +3,8 @@
 // the line's own bytes (lineKey, the key's prefix number and the plain-field test, as
 // tarvel-lookup takes ordinary lines). Both must give the same key, the same prefix number
 // and the same plain-field flag for every line.
-#include "core/CsvRules.h"
-#include "core/NormalizeNumber.h"
+#include "core/csv/CsvRules.h"
+#include "core/key/NormalizeNumber.h"
 #include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The key rule for input lines.
-#include "core/NormalizeNumber.h"
+#include "core/key/NormalizeNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The statements on TMobile against real SQLite files: with and without the range index,
 // numeric comparison, overlapping ranges, bound texts, and prefixes that are not numbers.
-#include "core/PrefixStatements.h"
-#include "core/WebLookup.h"
+#include "core/table/PrefixStatements.h"
+#include "core/web/WebLookup.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
 #include "platform/sqlite/Query.h"

@@ -1,8 +1,8 @@
 // One fetch against a loopback search page: what each kind of page or failure leaves, and the
 // page file a fetch owns even when every usual name is taken by another program's file.
-#include "core/WebFetch.h"
-#include "core/SearchSettings.h"
-#include "core/WebLookup.h"
+#include "core/web/WebFetch.h"
+#include "core/web/SearchSettings.h"
+#include "core/web/WebLookup.h"
 #include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
 #include "support/HostilePages.h"

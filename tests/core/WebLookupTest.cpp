@@ -1,6 +1,6 @@
 // The web lookup's rules: reading the page as text, the cut by markers and offsets, the
 // search address and the page file's name.
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/text/Gbk.h"
 #include "support/HostileAnswers.h"
 #include "support/HostilePages.h"

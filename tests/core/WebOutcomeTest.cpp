@@ -1,10 +1,10 @@
 // A web lookup's second half against a loopback search page and a real SQLite table: every
 // outcome the window and tarvel-lookup --web apply, the texts each answers with, what reaches
 // the table, and no page file left behind by any of them.
-#include "core/WebOutcome.h"
-#include "core/TableConnection.h"
-#include "core/WebFetch.h"
-#include "core/WebLookup.h"
+#include "core/web/WebOutcome.h"
+#include "core/table/TableConnection.h"
+#include "core/web/WebFetch.h"
+#include "core/web/WebLookup.h"
 #include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"
 #include "support/LoopbackServer.h"

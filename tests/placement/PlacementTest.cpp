@@ -3,8 +3,8 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/TFMain.h"
+#include "app/forum/TFBBS.h"
 #include "platform/widgets/SkinForm.h"
-#include "web/TFBBS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The list's rows: the three-move add that sorts each row into place, the whole-list sort,
 // the in-order bookkeeping, a selection that follows its row, and removal of many rows at once.
 #include "platform/widgets/ListModel.h"
+#include "app/results/CompareText.h"
 #include "platform/widgets/ListView.h"
-#include "results/CompareText.h"
 
 #include <gtest/gtest.h>
 

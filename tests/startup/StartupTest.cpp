@@ -5,6 +5,7 @@
 
 #include "app/Startup.h"
 #include "app/TFMain.h"
+#include "app/forum/TFBBS.h"
 #include "platform/browser/Browser.h"
 #include "platform/events/Synchronizer.h"
 #include "platform/events/WorkerThread.h"
@@ -17,7 +18,6 @@
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/SkinForm.h"
 #include "platform/widgets/TitledPanel.h"
-#include "web/TFBBS.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/TFMain.h"
-#include "core/WebLookup.h"
+#include "core/web/WebLookup.h"
 #include "platform/events/WorkerThread.h"
 #include "platform/files/Paths.h"
 #include "platform/text/Gbk.h"

@@ -5,14 +5,14 @@
 
 #include "app/Startup.h"
 #include "app/TFMain.h"
-#include "export/CsvWriter.h"
-#include "export/ListView2Doc.h"
-#include "export/ListView2Excel.h"
+#include "app/export/CsvWriter.h"
+#include "app/export/ListView2Doc.h"
+#include "app/export/ListView2Excel.h"
+#include "app/forum/TFBBS.h"
 #include "office/Automation.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListView.h"
-#include "web/TFBBS.h"
 
 #include <gtest/gtest.h>
 

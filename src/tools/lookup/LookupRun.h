@@ -5,8 +5,8 @@
 
 #include "ByteBuffer.h"
 
-#include "core/PrefixIndex.h"
-#include "core/WebFetch.h"
+#include "core/table/PrefixIndex.h"
+#include "core/web/WebFetch.h"
 
 #include <cstdint>
 #include <cstring>

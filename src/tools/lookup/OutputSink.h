@@ -8,7 +8,7 @@
 #include "ByteBuffer.h"
 #include "LookupRun.h"
 
-#include "core/WebFetch.h"
+#include "core/web/WebFetch.h"
 #include "platform/files/AtomicFile.h"
 
 #include <csignal>

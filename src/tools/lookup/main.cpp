@@ -1,7 +1,7 @@
 // tarvel-lookup: batch lookup of mobile numbers without a window.
 #include "LookupCommand.h"
 
-#include "i18n/Translations.h"
+#include "platform/i18n/Translations.h"
 
 #include <QCoreApplication>
 

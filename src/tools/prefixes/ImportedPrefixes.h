@@ -2,8 +2,8 @@
 // prefixes that point at them, ready to be named in the table's convention and merged.
 #pragma once
 
-#include "core/IdIndex.h"
-#include "core/StringPool.h"
+#include "core/table/IdIndex.h"
+#include "core/table/StringPool.h"
 
 #include <cstdint>
 #include <string>

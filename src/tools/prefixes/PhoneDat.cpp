@@ -4,8 +4,8 @@
 
 #include "Utf8.h"
 
-#include "core/IdIndex.h"
-#include "core/PlaceText.h"
+#include "core/table/IdIndex.h"
+#include "core/table/PlaceText.h"
 #include "tools/ToolFailure.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "PlaceNames.h"
 #include "Utf8.h"
 
-#include "core/PlaceText.h"
+#include "core/table/PlaceText.h"
 #include "platform/text/Gbk.h"
 #include "tools/ToolFailure.h"
 

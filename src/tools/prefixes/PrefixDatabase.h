@@ -2,7 +2,7 @@
 // one ToolError naming the step that failed.
 #pragma once
 
-#include "core/PrefixTable.h"
+#include "core/table/PrefixTable.h"
 #include "platform/sqlite/Database.h"
 #include "tools/ToolFailure.h"
 

@@ -7,7 +7,7 @@
 #include "PrefixCsv.h"
 #include "PrefixDatabase.h"
 
-#include "core/PlaceText.h"
+#include "core/table/PlaceText.h"
 
 #include "tools/ExitStatus.h"
 

@@ -2,7 +2,7 @@
 // had before), then the pieces that remain of cut records, then the joining of pieces.
 #include "PrefixMerge.h"
 
-#include "core/TextPool.h"
+#include "core/table/TextPool.h"
 
 #include <algorithm>
 #include <set>

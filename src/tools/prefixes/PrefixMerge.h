@@ -2,7 +2,7 @@
 // records go, which ranges come, and the counts the import reports.
 #pragma once
 
-#include "core/PrefixTable.h"
+#include "core/table/PrefixTable.h"
 
 #include <cstdint>
 #include <vector>

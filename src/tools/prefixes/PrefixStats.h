@@ -3,7 +3,7 @@
 #pragma once
 
 #include "PrefixMerge.h"
-#include "core/TextPool.h"
+#include "core/table/TextPool.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // A Qt Core program: no window, no display needed.
 #include "PrefixesCommand.h"
 
-#include "i18n/Translations.h"
+#include "platform/i18n/Translations.h"
 
 #include <QCoreApplication>
 

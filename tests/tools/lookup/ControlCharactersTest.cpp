@@ -4,7 +4,7 @@
 // such byte ever reaches the output. Tabs (rows pasted from a spreadsheet) stay in the key.
 #include "support/LookupTool.h"
 
-#include "core/NormalizeNumber.h"
+#include "core/key/NormalizeNumber.h"
 #include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // written changes nothing.
 #include "WebRunFixture.h"
 
-#include "core/IndexCache.h"
-#include "core/IndexFile.h"
-#include "core/PrefixIndex.h"
-#include "core/PrefixStatements.h"
+#include "core/table/IndexCache.h"
+#include "core/table/IndexFile.h"
+#include "core/table/PrefixIndex.h"
+#include "core/table/PrefixStatements.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/sqlite/Database.h"
 #include "platform/text/Gbk.h"

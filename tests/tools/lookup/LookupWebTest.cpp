@@ -4,7 +4,7 @@
 // own status, the output complete.
 #include "WebRunFixture.h"
 
-#include "core/SearchSettings.h"
+#include "core/web/SearchSettings.h"
 #include "platform/text/Gbk.h"
 #include "support/LoopbackServer.h"
 #include "support/SearchPages.h"

@@ -5,9 +5,9 @@
 // bank cards, landlines), which must give what they gave before: no number.
 #include "support/LookupTool.h"
 
-#include "core/DigitRunScanner.h"
-#include "core/NormalizeNumber.h"
-#include "core/ScanListener.h"
+#include "core/extract/DigitRunScanner.h"
+#include "core/extract/ScanListener.h"
+#include "core/key/NormalizeNumber.h"
 #include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
