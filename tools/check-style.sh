@@ -7,8 +7,6 @@
 #   - no run of more than 10 lines stands twice in src (tools/check-repeats.py).
 #
 #   tools/check-style.sh [BUILD_DIR]      (default: build)
-#
-# With TARVEL_TIDY_ADVISORY=1 clang-tidy's findings are printed but do not fail the checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -36,8 +34,7 @@ findings=$(sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E "(warning
 if [ "$tidy_status" -ne 0 ] || [ -n "$findings" ]; then
   echo "$findings" >&2
   echo "clang-tidy: findings above, status $tidy_status (whole log: $build/clang-tidy.log)" >&2
-  # TARVEL_TIDY_ADVISORY=1 reports them without failing the checks.
-  [ "${TARVEL_TIDY_ADVISORY:-0}" = 1 ] || status=1
+  status=1
 fi
 
 echo "== repeated code"

@@ -516,3 +516,19 @@ TEST_F(ResultList, CtrlCAndTheContextMenuCopyRowsForASpreadsheet)
               QString::fromUtf8("手机\t省\t市\t类型\n13800138000\t北京市\t北京市\t\n"
                                 "13900000000\t广东省\t深圳市\t中国移动\n"));
 }
+
+TEST_F(ResultList, TheContextMenuOffersItsCommandsInOrder)
+{
+    addRow("13900000000", {"广东省", "深圳市", "中国移动"});
+    QStringList entries;
+    QTimer::singleShot(0, [&entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            entries << action->text();
+        }
+        menu->close();
+    });
+    Q_EMIT form->LVUsers->customContextMenuRequested(rowCentre(0));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("复制"), QStringLiteral("复制全部"), QStringLiteral("导出 CSV (UTF-8)")}));
+}

@@ -52,4 +52,12 @@ void ListView2csv(platform::ListView& view, const QString& fileName)
     showFinishingMessage("ListView2csv");
 }
 
+void ListView2csvUtf8(platform::ListView& view, const QString& fileName)
+{
+    std::string gbk;
+    buildCsv(*view.items(), gbk);
+    platform::writeFileBytes(fileName, std::string(core::kUtf8ByteOrderMark) + platform::gbk::toUtf8(gbk));
+    showFinishingMessage("ListView2csv");
+}
+
 } // namespace tarvel::exporting

@@ -27,6 +27,11 @@ void exportCsv(platform::SaveDialog& dialog, platform::ListView& view)
     runExportCommand(dialog, view, QStringLiteral("客户资料.csv"), &ListView2csv);
 }
 
+void exportCsvUtf8(platform::SaveDialog& dialog, platform::ListView& view)
+{
+    runExportCommand(dialog, view, QStringLiteral("客户资料.csv"), &ListView2csvUtf8);
+}
+
 void exportExcel(platform::SaveDialog& dialog, platform::ListView& view)
 {
     runExportCommand(dialog, view, QStringLiteral("客户资料.xls"), &ListView2Excel);

@@ -21,6 +21,8 @@ void runExportCommand(platform::SaveDialog& dialog, platform::ListView& view, co
 
 // "csv", "excel" and "Word", with their default names and writers.
 void exportCsv(platform::SaveDialog& dialog, platform::ListView& view);
+// 导出 CSV (UTF-8): the csv command's file in UTF-8 with a byte-order mark.
+void exportCsvUtf8(platform::SaveDialog& dialog, platform::ListView& view);
 void exportExcel(platform::SaveDialog& dialog, platform::ListView& view);
 void exportDoc(platform::SaveDialog& dialog, platform::ListView& view);
 

@@ -193,19 +193,26 @@ void installCopyCommands(platform::ListView& view)
     view.addAction(copy);
     auto* copyAll = new QAction(QString::fromUtf8("复制全部"), &view);
     QObject::connect(copyAll, &QAction::triggered, &view, [&view] { copyAllRows(view); });
+    view.addAction(copyAll);
 
     view.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&view, &QWidget::customContextMenuRequested, &view, [&view, copy, copyAll](const QPoint& at) {
+    QObject::connect(&view, &QWidget::customContextMenuRequested, &view, [&view, copy](const QPoint& at) {
         const QModelIndex under = view.indexAt(at);
         if (under.isValid()) {
             view.selectRow(under.row());
         }
         copy->setEnabled(view.selectedRow() >= 0);
         QMenu menu(&view);
-        menu.addAction(copy);
-        menu.addAction(copyAll);
+        menu.addActions(view.actions());
         menu.exec(view.viewport()->mapToGlobal(at));
     });
+}
+
+QAction* addListCommand(platform::ListView& view, const QString& text)
+{
+    auto* command = new QAction(text, &view);
+    view.addAction(command);
+    return command;
 }
 
 } // namespace tarvel::results

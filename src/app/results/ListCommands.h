@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QAction;
+class QString;
+
 namespace tarvel::platform {
 class LineMemo;
 class ListModel;
@@ -32,8 +35,10 @@ void copySelectedRow(platform::ListView& view);
 // The header and every row as tab-separated text on the clipboard, ready for a spreadsheet.
 void copyAllRows(platform::ListView& view);
 // Ctrl+C on the list copies the selected row; its context menu offers 复制 (the row under the
-// pointer, which it selects) and 复制全部.
+// pointer, which it selects) and 复制全部, then the commands added with addListCommand.
 void installCopyCommands(platform::ListView& view);
+// Appends a command to the list's context menu; the caller connects what it does.
+QAction* addListCommand(platform::ListView& view, const QString& text);
 
 // Deletes the rows that the filter texts select, top to bottom, letting messages through as
 // it goes; readFilter is asked again after every pass of messages.

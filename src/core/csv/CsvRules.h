@@ -79,5 +79,8 @@ std::string csvDataLine(std::string_view caption, const std::vector<std::string>
 
 // Line end of every line, the last one included.
 inline constexpr std::string_view kCsvLineEnd = "\r\n";
+// Leads a CSV file written in UTF-8, so that spreadsheets take it as UTF-8 rather than the
+// system's code page.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace tarvel::core

@@ -5,6 +5,7 @@
 #include "app/export/FinishingMessage.h"
 #include "platform/widgets/LineMemo.h"
 
+#include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -29,6 +30,20 @@ protected:
         EXPECT_EQ(box.icon, platform::MessageIcon::Information);
         EXPECT_FALSE(box.hadOwner);
     }
+
+    // 导出 CSV (UTF-8) from the result list's context menu, the dialog answering answer.
+    void exportUtf8(const QString& answer)
+    {
+        QAction* command = nullptr;
+        for (QAction* action : form->LVUsers->actions()) {
+            if (action->text() == QStringLiteral("导出 CSV (UTF-8)")) {
+                command = action;
+            }
+        }
+        ASSERT_NE(command, nullptr);
+        dialogs->saveAnswers = {answer};
+        command->trigger();
+    }
 };
 
 struct Row {
@@ -38,14 +53,15 @@ struct Row {
     const char* type;
 };
 
-// Parses the file with Python's csv module reading GBK; every record as UTF-8 texts.
-std::vector<std::vector<std::string>> readWithPythonCsv(const QString& path)
+// Parses the file with Python's csv module reading the encoding given (Python's name); every
+// record as UTF-8 texts.
+std::vector<std::vector<std::string>> readWithPythonCsv(const QString& path, const QString& encoding = QStringLiteral("gbk"))
 {
     const QString script = QStringLiteral("import csv, json, sys\n"
-                                          "with open(sys.argv[1], encoding='gbk', newline='') as f:\n"
+                                          "with open(sys.argv[1], encoding=sys.argv[2], newline='') as f:\n"
                                           "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)\n");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, encoding});
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     std::vector<std::vector<std::string>> records;
@@ -166,6 +182,48 @@ TEST_F(CsvExport, ACsvReaderGetsBackTheListLessItsCommas)
         expected.push_back(record);
     }
     EXPECT_EQ(readWithPythonCsv(path), expected);
+
+    // The UTF-8 file, read as Python reads a file that starts with a byte-order mark, gives
+    // the same records.
+    const QString utf8Path = pathOf(QStringLiteral("客户资料-utf8.csv"));
+    exportUtf8(utf8Path);
+    EXPECT_EQ(readWithPythonCsv(utf8Path, QStringLiteral("utf-8-sig")), expected);
+}
+
+TEST_F(CsvExport, TheUtf8CommandWritesTheSameFileInUtf8BehindAByteOrderMark)
+{
+    const struct {
+        const char* fixture;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"empty.csv", {}},
+        {"one_row.csv", {{"13800138000", "北京", "北京", "中国移动"}}},
+        {"comma_removed.csv", {{"13912345678", "广,东", "深,,圳,", "移动,GSM"}}},
+        {"quote_doubled.csv", {{"13912345678", "say \"hi\"", "\"", "全球通"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        list().clear();
+        dialogs->boxes.clear();
+        dialogs->opened.clear();
+        dialogs->proposedNames.clear();
+        for (const Row& r : c.rows) {
+            addRow(r.number, r.sec, r.city, r.type);
+        }
+        const QString path = pathOf(QStringLiteral("utf8-") + QString::fromLatin1(c.fixture));
+        exportUtf8(path);
+
+        const QByteArray gbk = fixture(c.fixture);
+        EXPECT_EQ(readBytes(path), QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(toUtf8(gbk.toStdString())));
+        EXPECT_EQ(dialogs->proposedNames, std::vector<QString>{QStringLiteral("客户资料.csv")});
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        expectFinishingBox(dialogs->boxes[0]);
+        EXPECT_EQ(dialogs->opened, std::vector<QString>{path});
+    }
+    // The csv button itself still writes GBK.
+    const QString gbkPath = pathOf(QStringLiteral("gbk.csv"));
+    exportWith(form->suiButton14, gbkPath);
+    EXPECT_EQ(readBytes(gbkPath), fixture("quote_doubled.csv"));
 }
 
 TEST_F(CsvExport, ClearingTheListDuringTheExportEndsItCleanly)
