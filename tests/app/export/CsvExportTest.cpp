@@ -55,7 +55,8 @@ struct Row {
 
 // Parses the file with Python's csv module reading the encoding given (Python's name); every
 // record as UTF-8 texts.
-std::vector<std::vector<std::string>> readWithPythonCsv(const QString& path, const QString& encoding = QStringLiteral("gbk"))
+std::vector<std::vector<std::string>> readWithPythonCsv(const QString& path,
+                                                        const QString& encoding = QStringLiteral("gbk"))
 {
     const QString script = QStringLiteral("import csv, json, sys\n"
                                           "with open(sys.argv[1], encoding=sys.argv[2], newline='') as f:\n"
