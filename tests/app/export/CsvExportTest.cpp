@@ -19,6 +19,25 @@ using platform::gbk::toUtf8;
 
 namespace {
 
+struct Row {
+    const char* number;
+    const char* sec;
+    const char* city;
+    const char* type;
+};
+
+// The lists whose files are kept byte for byte in the test data.
+const struct FixtureCase {
+    const char* fixture;
+    std::vector<Row> rows;
+} kFixtureCases[] = {
+    {"empty.csv", {}},
+    {"one_row.csv", {{"13800138000", "北京", "北京", "中国移动"}}},
+    {"comma_removed.csv", {{"13912345678", "广,东", "深,,圳,", "移动,GSM"}}},
+    {"quote_doubled.csv", {{"13912345678", "say \"hi\"", "\"", "全球通"}}},
+    {"empty_text.csv", {{"13912345678", "", " ", ""}}},
+};
+
 class CsvExport : public exporttest::ExportWindow {
 protected:
     // The box the writer ends with: the finishing message, ownerless, information icon.
@@ -29,6 +48,17 @@ protected:
         EXPECT_EQ(box.text, exporting::finishingMessage());
         EXPECT_EQ(box.icon, platform::MessageIcon::Information);
         EXPECT_FALSE(box.hadOwner);
+    }
+
+    // An empty list, no boxes and nothing opened, then rows.
+    void fillList(const std::vector<Row>& rows)
+    {
+        list().clear();
+        dialogs->boxes.clear();
+        dialogs->opened.clear();
+        for (const Row& r : rows) {
+            addRow(r.number, r.sec, r.city, r.type);
+        }
     }
 
     // 导出 CSV (UTF-8) from the result list's context menu, the dialog answering answer.
@@ -44,13 +74,6 @@ protected:
         dialogs->saveAnswers = {answer};
         command->trigger();
     }
-};
-
-struct Row {
-    const char* number;
-    const char* sec;
-    const char* city;
-    const char* type;
 };
 
 // Parses the file with Python's csv module reading the encoding given (Python's name); every
@@ -80,24 +103,9 @@ std::vector<std::vector<std::string>> readWithPythonCsv(const QString& path,
 
 TEST_F(CsvExport, WritesTheListByteForByte)
 {
-    const struct {
-        const char* fixture;
-        std::vector<Row> rows;
-    } cases[] = {
-        {"empty.csv", {}},
-        {"one_row.csv", {{"13800138000", "北京", "北京", "中国移动"}}},
-        {"comma_removed.csv", {{"13912345678", "广,东", "深,,圳,", "移动,GSM"}}},
-        {"quote_doubled.csv", {{"13912345678", "say \"hi\"", "\"", "全球通"}}},
-        {"empty_text.csv", {{"13912345678", "", " ", ""}}},
-    };
-    for (const auto& c : cases) {
+    for (const FixtureCase& c : kFixtureCases) {
         SCOPED_TRACE(c.fixture);
-        list().clear();
-        dialogs->boxes.clear();
-        dialogs->opened.clear();
-        for (const Row& r : c.rows) {
-            addRow(r.number, r.sec, r.city, r.type);
-        }
+        fillList(c.rows);
         const QString path = pathOf(QString::fromLatin1(c.fixture));
         exportWith(form->suiButton14, path);
 
@@ -193,24 +201,10 @@ TEST_F(CsvExport, ACsvReaderGetsBackTheListLessItsCommas)
 
 TEST_F(CsvExport, TheUtf8CommandWritesTheSameFileInUtf8BehindAByteOrderMark)
 {
-    const struct {
-        const char* fixture;
-        std::vector<Row> rows;
-    } cases[] = {
-        {"empty.csv", {}},
-        {"one_row.csv", {{"13800138000", "北京", "北京", "中国移动"}}},
-        {"comma_removed.csv", {{"13912345678", "广,东", "深,,圳,", "移动,GSM"}}},
-        {"quote_doubled.csv", {{"13912345678", "say \"hi\"", "\"", "全球通"}}},
-    };
-    for (const auto& c : cases) {
+    for (const FixtureCase& c : kFixtureCases) {
         SCOPED_TRACE(c.fixture);
-        list().clear();
-        dialogs->boxes.clear();
-        dialogs->opened.clear();
+        fillList(c.rows);
         dialogs->proposedNames.clear();
-        for (const Row& r : c.rows) {
-            addRow(r.number, r.sec, r.city, r.type);
-        }
         const QString path = pathOf(QStringLiteral("utf8-") + QString::fromLatin1(c.fixture));
         exportUtf8(path);
 
@@ -224,7 +218,7 @@ TEST_F(CsvExport, TheUtf8CommandWritesTheSameFileInUtf8BehindAByteOrderMark)
     // The csv button itself still writes GBK.
     const QString gbkPath = pathOf(QStringLiteral("gbk.csv"));
     exportWith(form->suiButton14, gbkPath);
-    EXPECT_EQ(readBytes(gbkPath), fixture("quote_doubled.csv"));
+    EXPECT_EQ(readBytes(gbkPath), fixture(std::end(kFixtureCases)[-1].fixture));
 }
 
 TEST_F(CsvExport, ClearingTheListDuringTheExportEndsItCleanly)
