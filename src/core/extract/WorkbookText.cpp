@@ -35,14 +35,35 @@ std::string text(const QString& reason)
     return reason.toStdString();
 }
 
+// Appends text in UTF-8; most cells' texts are ASCII, which needs no conversion.
+void appendUtf8(std::string& out, QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+    }
+}
+
 [[noreturn]] void damaged(const QString& reason)
 {
     throw WorkbookError(text(Texts::tr("the archive is damaged: %1").arg(reason)));
 }
 
+// The element's local name is name, whatever prefix it has (the sheets and shared strings are
+// read without namespace processing, which costs a lookup per element).
 bool named(const QXmlStreamReader& xml, const char* name)
 {
-    return xml.name() == QLatin1String(name);
+    const QStringView qualified = xml.name();
+    const qsizetype colon = qualified.indexOf(u':');
+    return (colon < 0 ? qualified : qualified.mid(colon + 1)) == QLatin1String(name);
 }
 
 } // namespace
@@ -152,8 +173,10 @@ private:
 // One XML part of the archive, its tokens read as its bytes inflate.
 class WorkbookText::Part {
 public:
+    // namespaces: whether the part's namespaces are resolved (its elements' names may then be
+    // told by namespace too).
     Part(const Archive& archive, const std::string& name, const WorkbookLimits& limits,
-         const std::function<void()>& pace)
+         const std::function<void()>& pace, bool namespaces = false)
         : m_name(QString::fromStdString(name))
         , m_limit(limits.partBytes)
         , m_pace(pace)
@@ -163,6 +186,7 @@ public:
         if (index < 0) {
             damaged(Texts::tr("the workbook names a part it does not hold: %1").arg(m_name));
         }
+        m_xml.setNamespaceProcessing(namespaces);
         m_file = zip_fopen_index(archive.zip(), static_cast<zip_uint64_t>(index), 0);
         if (m_file == nullptr) {
             damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_strerror(archive.zip()))));
@@ -318,7 +342,7 @@ std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& l
     }
     {
         // The sheets in the workbook's order; a chart sheet's id leads to no worksheet.
-        Part workbook(*book->m_archive, "xl/workbook.xml", limits, book->m_pace);
+        Part workbook(*book->m_archive, "xl/workbook.xml", limits, book->m_pace, true);
         for (QXmlStreamReader::TokenType token; (token = workbook.next()) != QXmlStreamReader::EndDocument;) {
             if (token != QXmlStreamReader::StartElement || !named(workbook.xml(), "sheet")) {
                 continue;
@@ -365,7 +389,7 @@ void WorkbookText::loadSharedStrings(const std::string& name)
                 m_sharedEnds.push_back(static_cast<std::uint32_t>(m_sharedText.size()));
             }
         } else if (token == QXmlStreamReader::Characters && inText) {
-            m_sharedText += xml.text().toUtf8().toStdString();
+            appendUtf8(m_sharedText, xml.text());
         }
     }
 }
@@ -458,9 +482,9 @@ bool WorkbookText::nextCellText()
             }
             if (m_inInlineText > 0 || (m_inValue > 0 && m_type == CellType::Text)) {
                 // A text goes out as it comes, however long.
-                m_out += xml.text().toUtf8().toStdString();
+                appendUtf8(m_out, xml.text());
             } else if (m_inValue > 0 && m_value.size() <= kMaxValueBytes) {
-                m_value += xml.text().toUtf8().toStdString();
+                appendUtf8(m_value, xml.text());
             }
             break;
         default:
