@@ -93,8 +93,8 @@ TEST_F(WorkbookText, HandsOutEveryCellAsALineSheetBySheetInTheWorkbooksOrder)
                                "手机：15912345678；备用 0086-186-0797-2307\n18600000000\n"
                                "15000000002\n"
                                "15000000001\n");
-    EXPECT_EQ(book->archiveBytesRead() > 0, true);
-    EXPECT_LE(book->archiveBytesRead(), book->archiveSize() * 2);
+    EXPECT_GT(book->archivePosition(), 0u);
+    EXPECT_LE(book->archivePosition(), book->archiveSize());
 }
 
 TEST_F(WorkbookText, TheExtractorFindsTheNumbersOfWorkbooksFromRealWriters)

@@ -8,13 +8,16 @@
 
 namespace tarvel::testsupport {
 
-Workbooks::Workbooks(bool bombs)
+Workbooks::Workbooks(bool bombs, bool large)
 {
     QStringList arguments{QString::fromLocal8Bit(qgetenv("TARVEL_TEST_DATA")) +
                               QStringLiteral("/workbooks/make_workbooks.py"),
                           m_dir.path()};
     if (bombs) {
         arguments.append(QStringLiteral("--bomb"));
+    }
+    if (large) {
+        arguments.append(QStringLiteral("--large"));
     }
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), arguments);

@@ -12,9 +12,9 @@ namespace tarvel::testsupport {
 
 class Workbooks {
 public:
-    // Writes the files; with bombs, also the two workbooks whose sheet unpacks past 64 MiB.
-    // Fails the test when the script fails.
-    explicit Workbooks(bool bombs = false);
+    // Writes the files; with bombs, also the two workbooks whose sheet unpacks past 64 MiB,
+    // with large a workbook of 20,000 rows. Fails the test when the script fails.
+    explicit Workbooks(bool bombs = false, bool large = false);
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
     std::string localPath(const char* name) const;

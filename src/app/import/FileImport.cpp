@@ -58,7 +58,7 @@ QString scanFile(const QString& path, ScanToWindow& scan)
         const std::unique_ptr<core::WorkbookText> book = core::WorkbookText::open(fd, {}, [&scan] { scan.pace(); });
         if (book != nullptr) {
             core::WorkbookText* const text = book.get();
-            scan.begin({size, [text] { return static_cast<std::int64_t>(text->archiveBytesRead()); }}, true);
+            scan.begin({size, [text] { return static_cast<std::int64_t>(text->archivePosition()); }}, true);
             scan.scan([text](char* buffer, std::size_t capacity) { return text->read(buffer, capacity); });
             scan.commit();
         } else {

@@ -98,7 +98,8 @@ public:
     // The entry's index, or -1 when the archive holds no such part.
     zip_int64_t locate(const std::string& name) const { return zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE); }
     zip_t* zip() const { return m_zip; }
-    std::uint64_t bytesRead() const { return m_read; }
+    // Where in the file the last read ended: inside the part being inflated.
+    std::uint64_t position() const { return m_at; }
     std::uint64_t size() const { return m_size; }
 
 private:
@@ -124,7 +125,6 @@ private:
                 return -1;
             }
             m_at += static_cast<zip_uint64_t>(got);
-            m_read += static_cast<zip_uint64_t>(got);
             return got;
         }
         case ZIP_SOURCE_CLOSE:
@@ -165,7 +165,6 @@ private:
     int m_fd;
     std::uint64_t m_size;
     zip_uint64_t m_at = 0;
-    std::uint64_t m_read = 0;
     zip_error_t m_error{};
     zip_t* m_zip = nullptr;
 };
@@ -250,8 +249,9 @@ private:
         }
         m_inflated += static_cast<std::uint64_t>(got);
         if (m_inflated > m_limit) {
-            throw WorkbookError(
-                text(Texts::tr("the part %1 unpacks to more than %2 MiB").arg(m_name).arg(m_limit / (1024 * 1024))));
+            throw WorkbookError(text(Texts::tr("the part %1 unpacks to more than %2 MiB")
+                                         .arg(m_name)
+                                         .arg(m_limit / (std::uint64_t{1024} * 1024))));
         }
         m_xml.addData(QByteArray(m_block.data(), static_cast<qsizetype>(got)));
         if (m_pace) {
@@ -394,9 +394,9 @@ void WorkbookText::loadSharedStrings(const std::string& name)
     }
 }
 
-std::uint64_t WorkbookText::archiveBytesRead() const
+std::uint64_t WorkbookText::archivePosition() const
 {
-    return m_archive->bytesRead();
+    return m_archive->position();
 }
 
 std::uint64_t WorkbookText::archiveSize() const

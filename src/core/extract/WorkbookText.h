@@ -54,8 +54,9 @@ public:
     // gives "13800138000"); other numbers, truth values and errors give an empty line.
     std::size_t read(char* buffer, std::size_t capacity);
 
-    // The bytes of the archive file read so far, and its size: how far the reading has got.
-    std::uint64_t archiveBytesRead() const;
+    // Where in the archive file the reading stands (in the part being read, whose packed
+    // bytes it reads in order), and the file's size: how far the reading has got.
+    std::uint64_t archivePosition() const;
     std::uint64_t archiveSize() const;
 
     // Called now and then while the reading runs, also where it hands out no text (a

@@ -192,7 +192,7 @@ void InputFiles::forEachStream(const std::function<void(const Reader&, const Pos
                 }
             };
             scan(
-                cells, [&book](std::int64_t) { return book.archiveBytesRead(); }, before);
+                cells, [&book](std::int64_t) { return book.archivePosition(); }, before);
             before += input.size;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "ImportWindow.h"
 
 #include "app/import/FileImport.h"
+#include "platform/events/Messages.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
@@ -14,9 +15,11 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 using namespace tarvel;
@@ -31,7 +34,7 @@ std::string finished(int numbers, int files)
 
 class OpenFiles : public importtest::ImportWindow {
 protected:
-    static void SetUpTestSuite() { files = std::make_unique<testsupport::Workbooks>(true); }
+    static void SetUpTestSuite() { files = std::make_unique<testsupport::Workbooks>(true, true); }
     static void TearDownTestSuite() { files.reset(); }
 
     // Imports paths as the command line does; the message of the files it could not read (UTF-8).
@@ -160,4 +163,53 @@ TEST_F(OpenFiles, TheWindowsOwnSpreadsheetExportReadsBack)
     form->openAction->trigger();
     EXPECT_EQ(lines(), initialPlus({"13800138000", "15000000001", "18607972307"}));
     EXPECT_EQ(status(), finished(3, 1));
+}
+
+TEST_F(OpenFiles, ALargeWorkbookShowsItsProgressAndAddsItsNumbersWhenReadThrough)
+{
+    const QString large = files->path(QStringLiteral("large.xlsx"));
+    const std::string head = fromUtf8("提取...") + std::to_string(QFileInfo(large).size()) + "--";
+    // What the window shows at every pass of the event loop while the import runs throttled,
+    // as it does outside the tests.
+    std::vector<std::pair<std::string, int>> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::string shown = status();
+        if (seen.empty() || seen.back().first != shown) {
+            seen.emplace_back(shown, form->Memo1->lineCount());
+        }
+    });
+    const int linesBefore = form->Memo1->lineCount();
+    watch.start(0);
+    platform::setMessageThrottle(true);
+    const std::string message = import({large});
+    platform::setMessageThrottle(false);
+    watch.stop();
+
+    EXPECT_EQ(message, "");
+    std::vector<std::string> expected;
+    for (int row = 0; row < 20000; ++row) {
+        expected.push_back(std::to_string(13000000000LL + 7LL * row));
+    }
+    EXPECT_EQ(lines(), initialPlus(expected));
+    EXPECT_EQ(status(), finished(20000, 1));
+    // Where the reading stands in the archive, rising, and the list as it was until the
+    // workbook had been read through.
+    std::vector<std::pair<std::int64_t, int>> progress; // position shown, lines then
+    for (const auto& [shown, lineCount] : seen) {
+        if (shown.rfind(head, 0) == 0) {
+            progress.emplace_back(std::stoll(shown.substr(head.size())), lineCount);
+        }
+    }
+    ASSERT_GE(progress.size(), 2u);
+    const std::int64_t reachedAtTheEnd = progress.back().first;
+    std::int64_t last = -1;
+    for (const auto& [at, lineCount] : progress) {
+        EXPECT_GE(at, last);
+        EXPECT_LE(at, QFileInfo(large).size());
+        last = at;
+        if (lineCount != linesBefore) {
+            EXPECT_EQ(at, reachedAtTheEnd);
+        }
+    }
 }

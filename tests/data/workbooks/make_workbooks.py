@@ -6,9 +6,10 @@ strings; where a test needs what openpyxl never writes (a number in exponent for
 parts are not in the workbook's order, a hostile part), its output is rewritten here entry by
 entry. Every number a test expects is listed in expected.txt, one per line, in reading order.
 
-    make_workbooks.py FOLDER [--bomb]
+    make_workbooks.py FOLDER [--bomb] [--large]
 
---bomb also writes the two workbooks whose sheet unpacks past 64 MiB (about 130 KB each).
+--bomb also writes the two workbooks whose sheet unpacks past 64 MiB (about 130 KB each);
+--large a workbook of 20,000 rows of 5 cells, one number in each row (large.xlsx).
 """
 
 import os
@@ -135,6 +136,13 @@ def main():
         rewrite(at("book.xlsx"), at("bomb.xlsx"), {"xl/worksheets/sheet2.xml": bomb})
         rewrite(at("book.xlsx"), at("bomb-lying.xlsx"), {"xl/worksheets/sheet2.xml": bomb})
         lie_about_sizes(at("bomb-lying.xlsx"), "xl/worksheets/sheet2.xml", 4096)
+
+    if "--large" in sys.argv:
+        wb = openpyxl.Workbook(write_only=True)
+        sheet = wb.create_sheet("客户")
+        for row in range(20000):
+            sheet.append(["客户%d" % row, str(13000000000 + 7 * row), "北京市", row, "备注"])
+        wb.save(at("large.xlsx"))
 
 
 if __name__ == "__main__":
