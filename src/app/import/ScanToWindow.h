@@ -31,8 +31,8 @@ public:
     ScanToWindow& operator=(const ScanToWindow&) = delete;
 
     // How a text's progress is shown: "提取..." size "--" position, where the position is the
-    // byte the scan examines unless position gives one of its own (how much of a workbook's
-    // archive has been read).
+    // byte the scan examines unless position gives one of its own (where the reading of a
+    // workbook stands in its archive).
     struct Progress {
         std::int64_t size = 0;
         std::function<std::int64_t()> position;

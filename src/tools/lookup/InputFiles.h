@@ -59,7 +59,7 @@ public:
     // ToolFailure (I/O) when a read fails.
     using Reader = std::function<std::size_t(char* buffer, std::size_t capacity)>;
     // How far an input has been read at a position of its text: that position, or for a
-    // workbook the bytes of its archive read so far.
+    // workbook where its reading stands in the archive.
     using Position = std::function<std::uint64_t(std::int64_t textPosition)>;
     // Hands every input to scan in order, with a reader of its bytes as they arrive (a pipe
     // is not waited for to its end; a workbook's cells' texts, a line each), how far it has
