@@ -405,7 +405,7 @@ TEST_F(NetworkWait, StopPutsTheOpenKeysBackInOrderAndStartGoesOnAsOneRun)
     EXPECT_TRUE(form->batchRunning());
     EXPECT_EQ(form->PendingCount, 3);
 
-    // 停止 from the title-bar menu, where it stands above the window's own entries.
+    // 停止 from the title-bar menu, where it stands behind 打开… above the window's own entries.
     QAction* stop = nullptr;
     for (QAction* action : form->suiForm1->systemMenu()->actions()) {
         if (action->text() == QStringLiteral("停止")) {
@@ -414,7 +414,7 @@ TEST_F(NetworkWait, StopPutsTheOpenKeysBackInOrderAndStartGoesOnAsOneRun)
         }
     }
     ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(form->suiForm1->systemMenu()->actions().indexOf(stop), 0);
+    EXPECT_EQ(form->suiForm1->systemMenu()->actions().indexOf(stop), 1);
     stop->trigger();
 
     const std::vector<std::string> expectedInput{a, c, d, lines[51], lines[52], lines[53], lines[54]};

@@ -33,6 +33,17 @@ std::optional<QString> RecordingDialogs::saveFileName(QWidget*, const QString& p
     return answer;
 }
 
+QStringList RecordingDialogs::openFileNames(QWidget*)
+{
+    ++openDialogs;
+    if (openAnswers.empty()) {
+        return {};
+    }
+    const QStringList answer = openAnswers.front();
+    openAnswers.erase(openAnswers.begin());
+    return answer;
+}
+
 void RecordingDialogs::shellOpen(const QString& path)
 {
     opened.push_back(path);

@@ -1,5 +1,5 @@
-// Dialogs for tests: every box is recorded instead of shown, the save dialog answers what the
-// test prepared, and the shell's "open" is recorded.
+// Dialogs for tests: every box is recorded instead of shown, the save and open dialogs answer
+// what the test prepared, and the shell's "open" is recorded.
 #pragma once
 
 #include "platform/widgets/Dialogs.h"
@@ -25,6 +25,7 @@ public:
     void showMessage(const std::string& text) override;
     void showException(const std::string& text) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) override;
+    QStringList openFileNames(QWidget* parent) override;
     void shellOpen(const QString& path) override;
 
     std::vector<RecordedBox> boxes;
@@ -32,6 +33,9 @@ public:
     std::vector<QString> opened;
     // What the next save dialogs answer, first to last; a null text or none left cancels.
     std::vector<QString> saveAnswers;
+    // What the next open dialogs answer, first to last; an empty list or none left cancels.
+    std::vector<QStringList> openAnswers;
+    int openDialogs = 0;
 };
 
 // The recording dialogs that the shared test main installs; cleared before each test.

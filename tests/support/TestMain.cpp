@@ -23,6 +23,8 @@ class ResetDialogs : public ::testing::EmptyTestEventListener {
         g_dialogs->proposedNames.clear();
         g_dialogs->opened.clear();
         g_dialogs->saveAnswers.clear();
+        g_dialogs->openAnswers.clear();
+        g_dialogs->openDialogs = 0;
     }
 };
 

@@ -1,9 +1,11 @@
-// Each file is opened without waiting on a FIFO and refused unless regular; the scan reads it
-// in blocks, so a file of any size costs the memory of the numbers it holds.
+// Each file is opened without waiting on a FIFO and refused unless regular; a workbook's
+// cells are read part by part and a text file in blocks, both through the bounded stream walk,
+// so a file of any size costs the memory of the numbers it holds.
 #include "FileImport.h"
 
-#include "GetTheMail.h"
+#include "ScanToWindow.h"
 
+#include "core/extract/WorkbookText.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
@@ -30,7 +32,7 @@ constexpr std::int32_t kMinDigits = 11;
 constexpr std::int32_t kMaxDigits = 12;
 
 // The reason a file cannot be scanned, or empty when it was.
-QString scanFile(const QString& path, platform::LineMemo& memo, platform::StatusPanels& statusBar)
+QString scanFile(const QString& path, ScanToWindow& scan)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -48,7 +50,26 @@ QString scanFile(const QString& path, platform::LineMemo& memo, platform::Status
         ::close(fd);
         return QString::fromLocal8Bit(std::strerror(error));
     }
-    GetTheMail::scanInto(stream, static_cast<std::int64_t>(info.st_size), &memo, &statusBar, kMinDigits, kMaxDigits);
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    try {
+        // A workbook's numbers are held until it has been read through: one refused half way
+        // adds none.
+        scan.begin({size, [] { return std::int64_t{0}; }}, true);
+        const std::unique_ptr<core::WorkbookText> book = core::WorkbookText::open(fd, {}, [&scan] { scan.pace(); });
+        if (book != nullptr) {
+            core::WorkbookText* const text = book.get();
+            scan.begin({size, [text] { return static_cast<std::int64_t>(text->archivePosition()); }}, true);
+            scan.scan([text](char* buffer, std::size_t capacity) { return text->read(buffer, capacity); });
+            scan.commit();
+        } else {
+            scan.begin({size, {}});
+            scan.scan(core::DigitRunScanner::readerOf(stream, size));
+        }
+    } catch (const core::WorkbookError& error) {
+        scan.discard();
+        std::fclose(stream);
+        return QString::fromStdString(error.what());
+    }
     std::fclose(stream);
     return {};
 }
@@ -114,13 +135,22 @@ private:
 
 void importFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar, const QStringList& paths)
 {
+    if (paths.isEmpty()) {
+        return;
+    }
+    ScanToWindow scan(&memo, &statusBar, kMinDigits, kMaxDigits);
     QStringList refused;
+    int read = 0;
     for (const QString& path : paths) {
-        const QString reason = scanFile(path, memo, statusBar);
-        if (!reason.isEmpty()) {
+        const QString reason = scanFile(path, scan);
+        if (reason.isEmpty()) {
+            ++read;
+        } else {
             refused.append(QStringLiteral("%1: %2").arg(path, reason));
         }
     }
+    scan.showText(platform::gbk::fromUtf8("完成! 添加 ") + std::to_string(scan.added()) +
+                  platform::gbk::fromUtf8(" 个号码,来自 ") + std::to_string(read) + platform::gbk::fromUtf8(" 个文件"));
     if (!refused.isEmpty()) {
         throw platform::Error(platform::gbk::fromUnicode(
             QObject::tr("Cannot read the numbers of %1").arg(refused.join(QStringLiteral("; ")))));

@@ -1,11 +1,12 @@
-// The byte walk of the extractor: one examined byte at a time, a run read to its end. The
-// streaming walk keeps its place between blocks instead of reading ahead; the written forms
-// are found beside the walk from the same bytes, without reading ahead either.
+// The byte walk of the extractor: one examined byte at a time, a run read to its end. The walk
+// keeps its place between blocks instead of reading ahead; the written forms are found beside
+// the walk from the same bytes, without reading ahead either.
 #include "DigitRunScanner.h"
 
 #include "ScanListener.h"
 #include "core/key/WrittenForms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -119,81 +120,33 @@ DigitRunScanner::DigitRunScanner(std::int32_t minDigits, std::int32_t maxDigits)
 
 void DigitRunScanner::scan(std::FILE* file, std::int64_t size, ScanListener& listener) const
 {
-    FormFinder forms(listener);
-    const bool findForms = takesWrittenForms();
-    // The last bytes read, for the forms to look back on: a ring that is zeros before the text,
-    // whose first byte goes to its middle, so that a look back reaches zeros until it reaches
-    // the text. Kept in locals, the byte walk's own cost stays that of a store.
-    constexpr std::uint64_t kRing = 2 * kHistory;
-    char ring[kRing] = {};
-    std::uint64_t kept = kHistory;
-    bool afterZero = false; // the byte before was a "0" outside a run
-    bool waiting = false;   // a grouped number waits for the next byte
-    const auto runEnded = [&forms, &ring](std::uint64_t end) {
-        const auto before = [&](std::ptrdiff_t back) {
-            return ring[(end - 1 - static_cast<std::uint64_t>(back)) % kRing];
-        };
-        if (!FormFinder::mayEndBefore(before)) {
-            return false;
+    // The stream walk over the file's first size bytes, with the size it knows.
+    class KnownSize : public ScanListener {
+    public:
+        KnownSize(ScanListener& listener, std::int64_t size)
+            : m_listener(listener)
+            , m_size(size)
+        {
         }
-        char recent[kHistory + 1];
-        for (std::size_t i = 0; i <= kHistory; ++i) {
-            recent[i] = before(static_cast<std::ptrdiff_t>(kHistory - i));
-        }
-        forms.runEnded(recent + kHistory, recent + kHistory + 1);
-        return forms.waiting();
+        void examining(std::int64_t, std::int64_t pos) override { m_listener.examining(m_size, pos); }
+        void insideRun() override { m_listener.insideRun(); }
+        void accepted(std::string_view run) override { m_listener.accepted(run); }
+
+    private:
+        ScanListener& m_listener;
+        std::int64_t m_size;
+    } known(listener, size);
+    scanStream(readerOf(file, size), known);
+}
+
+DigitRunScanner::Reader DigitRunScanner::readerOf(std::FILE* file, std::int64_t size)
+{
+    return [file, left = size](char* buffer, std::size_t capacity) mutable {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(capacity)));
+        const std::size_t got = want == 0 ? 0 : std::fread(buffer, 1, want, file);
+        left -= static_cast<std::int64_t>(got);
+        return got;
     };
-    std::string run;
-    std::int64_t pos = 0;
-    while (pos < size) {
-        listener.examining(size, pos);
-        int byte = getc_unlocked(file);
-        if (findForms) {
-            ring[kept++ % kRing] = static_cast<char>(byte);
-            if (waiting) [[unlikely]] {
-                forms.next(static_cast<char>(byte));
-                waiting = false;
-            }
-            // Zeros start no run, but a form may end in them.
-            if (afterZero && byte != '0' && !isDigit(byte)) [[unlikely]] {
-                waiting = runEnded(kept);
-            }
-            afterZero = byte == '0';
-        }
-        // A "0" starts nothing: zeros in front of a run are passed over one by one.
-        if (byte >= '1' && byte <= '9') {
-            while (isDigit(byte)) {
-                run.push_back(static_cast<char>(byte));
-                byte = getc_unlocked(file);
-                listener.insideRun();
-                ++pos;
-                if (pos >= size) {
-                    break;
-                }
-                if (findForms) {
-                    ring[kept++ % kRing] = static_cast<char>(byte);
-                    if (!isDigit(byte)) {
-                        waiting = runEnded(kept);
-                    }
-                }
-            }
-            if (accepts(static_cast<std::int64_t>(run.size()))) {
-                listener.accepted(run);
-            }
-            run.clear();
-        }
-        // Also steps over the byte that ended a run, which is never a digit.
-        ++pos;
-    }
-    if (findForms) {
-        // The end of the text stands clear, like a byte that is neither a digit nor a separator.
-        if (waiting) {
-            forms.next('\0');
-        } else if (isDigit(ring[(kept - 1) % kRing])) {
-            ring[kept++ % kRing] = '\0';
-            runEnded(kept);
-        }
-    }
 }
 
 void DigitRunScanner::scanStream(const Reader& read, ScanListener& listener) const
@@ -230,7 +183,7 @@ void DigitRunScanner::scanStream(const Reader& read, ScanListener& listener) con
                     if (findForms) {
                         forms.runEnded(block + i, block + got);
                     }
-                    // The byte that ends a run is stepped over unexamined, as scan() does.
+                    // The byte that ends a run is stepped over unexamined: it is no digit.
                     endRun();
                 }
                 continue;

@@ -20,19 +20,21 @@ class DigitRunScanner {
 public:
     DigitRunScanner(std::int32_t minDigits, std::int32_t maxDigits);
 
-    // Reads size bytes from file, one at a time from its current position, and reports to
-    // listener, runs and forms in the order of the text. The bytes are not decoded: a GBK
-    // character never holds a byte "0" to "9", a space or a dash.
-    void scan(std::FILE* file, std::int64_t size, ScanListener& listener) const;
-
     // Fills a buffer of the given capacity with the text's next bytes; 0 at its end.
     using Reader = std::function<std::size_t(char* buffer, std::size_t capacity)>;
 
-    // The same walk over a text whose length is known only at its end (a pipe): read is
-    // called until it gives 0, and listener hears the same runs and positions as scan() on
-    // the whole text, with a size of -1. Memory stays bounded whatever the text holds: a run
-    // keeps its digits only while its length may still be accepted.
+    // Walks the text that read hands out, called until it gives 0, and reports to listener the
+    // bytes it examines (with a size of -1: the length is known only at the end), runs and
+    // forms in the order of the text, wherever the pieces end. The bytes are not decoded: a GBK
+    // or UTF-8 character never holds a byte "0" to "9", a space or a dash. Memory stays bounded
+    // whatever the text holds: a run keeps its digits only while its length may still be
+    // accepted.
     void scanStream(const Reader& read, ScanListener& listener) const;
+
+    // The same walk over the next size bytes of file, reported with that size.
+    void scan(std::FILE* file, std::int64_t size, ScanListener& listener) const;
+    // A reader of the next size bytes of file, as they are read (fewer where the file ends).
+    static Reader readerOf(std::FILE* file, std::int64_t size);
 
     bool accepts(std::int64_t length) const { return m_minDigits <= length && length < m_maxDigits; }
     // The written forms are mobile numbers: looked for only by a scan for 11-digit runs, which

@@ -40,6 +40,33 @@
     </message>
 </context>
 <context>
+    <name>tarvel::core::WorkbookText</name>
+    <message>
+        <source>the archive is damaged: %1</source>
+        <translation>压缩包已损坏：%1</translation>
+    </message>
+    <message>
+        <source>the workbook names a part it does not hold: %1</source>
+        <translation>工作簿引用了其中没有的部件：%1</translation>
+    </message>
+    <message>
+        <source>the part %1 holds a document type declaration, which a workbook never needs</source>
+        <translation>部件 %1 含有文档类型声明（DTD），工作簿从不需要它</translation>
+    </message>
+    <message>
+        <source>the part %1 unpacks to more than %2 MiB</source>
+        <translation>部件 %1 解压后超过 %2 MiB</translation>
+    </message>
+    <message>
+        <source>the part %1 is not well-formed XML: %2 (line %3)</source>
+        <translation>部件 %1 不是格式正确的 XML：%2（第 %3 行）</translation>
+    </message>
+    <message>
+        <source>the workbook holds more than %L1 cells</source>
+        <translation>工作簿的单元格超过 %L1 个</translation>
+    </message>
+</context>
+<context>
     <name>tarvel::platform::Connection</name>
     <message>
         <source>The connection string names no Data Source</source>
@@ -132,9 +159,9 @@ and writes them as CSV: the header line, then one line per record in input order
 或 $XDG_DATA_HOME/tarvel 中的个人副本）。</translation>
     </message>
     <message>
-        <source>Take the 11-digit numbers out of any text, as the clipboard import does, instead of one number per line.</source>
+        <source>Take the 11-digit numbers out of any text, as the clipboard import does, instead of one number per line; an .xlsx workbook gives those in its cells.</source>
         <translation>像剪贴板导入那样，从任意文本中提取 11 位号码，
-而不是每行读取一个号码。</translation>
+而不是每行读取一个号码；.xlsx 工作簿提取其单元格中的号码。</translation>
     </message>
     <message>
         <source>Look numbers the database lacks up on the search page, one at a time, and store the answers in the database.</source>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,13 @@ public:
     virtual void showException(const std::string& text) = 0;
     // The save dialog, proposing proposedName; nothing when the user cancels.
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) = 0;
+    // The open dialog, for choosing files to read; none when the user cancels. Stand-ins that
+    // never open a file need not answer: by default nothing is chosen.
+    virtual QStringList openFileNames(QWidget* parent)
+    {
+        (void)parent;
+        return {};
+    }
     // The shell's "open" on a local file; its result is not examined.
     virtual void shellOpen(const QString& path) = 0;
 };

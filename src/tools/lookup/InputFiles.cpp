@@ -38,7 +38,7 @@ std::size_t readSome(int fd, char* into, std::size_t size, const std::string& na
 
 } // namespace
 
-InputFiles::InputFiles(const std::vector<std::string>& names)
+InputFiles::InputFiles(const std::vector<std::string>& names, bool workbooks)
 {
     m_carried.reserve(kMaxLineBytes + 1);
     std::vector<std::string> all = names.empty() ? std::vector<std::string>{"-"} : names;
@@ -67,6 +67,17 @@ InputFiles::InputFiles(const std::vector<std::string>& names)
             m_knownSize += input.size;
         } else {
             sizesKnown = false;
+        }
+        if (workbooks && input.regular) {
+            try {
+                input.workbook = core::WorkbookText::open(input.fd);
+            } catch (const core::WorkbookError& error) {
+                ::close(input.fd);
+                for (const Input& opened : m_inputs) {
+                    ::close(opened.fd);
+                }
+                throw ToolFailure(tools::kExitIo, input.name + ": " + error.what());
+            }
         }
         m_inputs.push_back(std::move(input));
     }
@@ -167,17 +178,32 @@ bool InputFiles::nextChunk(char* buffer, Chunk& chunk)
     return false;
 }
 
-void InputFiles::forEachStream(const std::function<void(const Reader&, std::uint64_t before)>& scan)
+void InputFiles::forEachStream(const std::function<void(const Reader&, const Position&, std::uint64_t before)>& scan)
 {
     std::uint64_t before = 0;
     for (const Input& input : m_inputs) {
+        if (input.workbook != nullptr) {
+            core::WorkbookText& book = *input.workbook;
+            const Reader cells = [&](char* buffer, std::size_t capacity) {
+                try {
+                    return book.read(buffer, capacity);
+                } catch (const core::WorkbookError& error) {
+                    throw ToolFailure(tools::kExitIo, input.name + ": " + error.what());
+                }
+            };
+            scan(
+                cells, [&book](std::int64_t) { return book.archivePosition(); }, before);
+            before += input.size;
+            continue;
+        }
         std::uint64_t read = 0;
         const Reader reader = [&](char* buffer, std::size_t capacity) {
             const std::size_t got = readSome(input.fd, buffer, capacity, input.name);
             read += got;
             return got;
         };
-        scan(reader, before);
+        scan(
+            reader, [](std::int64_t position) { return static_cast<std::uint64_t>(position); }, before);
         before += read;
     }
 }

@@ -3,9 +3,12 @@
 // streamed to the extractor.
 #pragma once
 
+#include "core/extract/WorkbookText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +17,11 @@ namespace tarvel::tools::lookup {
 
 class InputFiles {
 public:
-    // Opens every input; no names means standard input. Throws ToolFailure (I/O) naming the
-    // first one that cannot be opened.
-    explicit InputFiles(const std::vector<std::string>& names);
+    // Opens every input; no names means standard input. With workbooks, a regular file that is
+    // an .xlsx workbook by its bytes is opened as one, to hand out its cells' texts. Throws
+    // ToolFailure (I/O) naming the first one that cannot be opened, or whose archive cannot be
+    // read.
+    explicit InputFiles(const std::vector<std::string>& names, bool workbooks = false);
     ~InputFiles();
     InputFiles(const InputFiles&) = delete;
     InputFiles& operator=(const InputFiles&) = delete;
@@ -53,9 +58,15 @@ public:
     // Fills a buffer of the given capacity with an input's next bytes; 0 at its end. Throws
     // ToolFailure (I/O) when a read fails.
     using Reader = std::function<std::size_t(char* buffer, std::size_t capacity)>;
+    // How far an input has been read at a position of its text: that position, or for a
+    // workbook where its reading stands in the archive.
+    using Position = std::function<std::uint64_t(std::int64_t textPosition)>;
     // Hands every input to scan in order, with a reader of its bytes as they arrive (a pipe
-    // is not waited for to its end) and the bytes of the inputs before it.
-    void forEachStream(const std::function<void(const Reader&, std::uint64_t before)>& scan);
+    // is not waited for to its end; a workbook's cells' texts, a line each), how far it has
+    // been read, and the bytes of the inputs before it. A workbook refused as it is read (a
+    // part that unpacks past 64 MiB, too many cells, a document type declaration) throws
+    // ToolFailure (I/O) naming it.
+    void forEachStream(const std::function<void(const Reader&, const Position&, std::uint64_t before)>& scan);
 
 private:
     struct Input {
@@ -63,6 +74,7 @@ private:
         int fd = -1;
         bool regular = false;
         std::uint64_t size = 0;
+        std::unique_ptr<core::WorkbookText> workbook;
     };
     std::vector<Input> m_inputs;
     std::uint64_t m_knownSize = 0;

@@ -70,12 +70,13 @@ std::string local(const QString& text)
     return QFile::encodeName(text).toStdString();
 }
 
-// Feeds the extracted numbers to the lookup, and the scan position to the bar.
+// Feeds the extracted numbers to the lookup, and how far the input has been read to the bar.
 class ExtractToLookup : public core::ScanListener {
 public:
-    ExtractToLookup(LookupRun& lookup, Progress& progress, std::uint64_t before)
+    ExtractToLookup(LookupRun& lookup, Progress& progress, const InputFiles::Position& read, std::uint64_t before)
         : m_lookup(lookup)
         , m_progress(progress)
+        , m_read(read)
         , m_before(before)
     {
     }
@@ -84,12 +85,13 @@ public:
     void accepted(std::string_view run) override
     {
         m_lookup.lookupLine(run);
-        m_progress.update(m_before + static_cast<std::uint64_t>(m_position), m_lookup.counts().keys);
+        m_progress.update(m_before + m_read(m_position), m_lookup.counts().keys);
     }
 
 private:
     LookupRun& m_lookup;
     Progress& m_progress;
+    const InputFiles::Position& m_read;
     std::uint64_t m_before;
     std::int64_t m_position = 0;
 };
@@ -197,7 +199,8 @@ std::optional<Call> readCall(const QStringList& arguments)
         QStringLiteral("PATH"));
     const QCommandLineOption extract(
         QStringLiteral("extract"), Texts::tr("Take the 11-digit numbers out of any text, as the clipboard import does, "
-                                             "instead of one number per line."));
+                                             "instead of one number per line; an .xlsx workbook gives "
+                                             "those in its cells."));
     const QCommandLineOption web(QStringLiteral("web"),
                                  Texts::tr("Look numbers the database lacks up on the search page, one at a time, "
                                            "and store the answers in the database."));
@@ -415,7 +418,7 @@ int run(const Call& call)
         table.close();
     }
 
-    InputFiles inputs(call.inputs);
+    InputFiles inputs(call.inputs, call.extract);
     // With --web, a temporary folder that cannot hold page files (not the user's own, not
     // writable) fails the fetches that need one: the output is complete all the same.
     OutputSink out(call.output);
@@ -426,10 +429,11 @@ int run(const Call& call)
     ChunkedCounts done;
     if (call.extract) {
         const core::DigitRunScanner scanner(kMinDigits, kMaxDigits);
-        inputs.forEachStream([&](const InputFiles::Reader& read, std::uint64_t before) {
-            ExtractToLookup listener(lookup, progress, before);
-            scanner.scanStream(read, listener);
-        });
+        inputs.forEachStream(
+            [&](const InputFiles::Reader& read, const InputFiles::Position& position, std::uint64_t before) {
+                ExtractToLookup listener(lookup, progress, position, before);
+                scanner.scanStream(read, listener);
+            });
         lookup.flushRows();
         done.counts = lookup.counts();
     } else {

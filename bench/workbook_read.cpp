@@ -1,0 +1,174 @@
+// Reading a workbook of 1,000,000 cells (100,000 rows of 10 texts, 300,000 of them numbers,
+// every text a shared string of its own), written once by Tarvel's own spreadsheet writer: the
+// cells' texts through the extractor's scan in this process, and tarvel-lookup --extract on it
+// in a process of its own under GNU time, for its time and peak memory. Goal: under 2 s and
+// under 200 MB.
+#include "core/extract/DigitRunScanner.h"
+#include "core/extract/ScanListener.h"
+#include "core/extract/WorkbookText.h"
+#include "office/ExcelWorkbook.h"
+#include "office/XlsxWriter.h"
+#include "platform/text/Gbk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace tarvel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 10;
+
+// The workbook, written the first time it is asked for; removed at exit.
+class LargeWorkbook {
+public:
+    LargeWorkbook()
+        : m_path(fs::temp_directory_path() / ("tarvel-bench-workbook-" + std::to_string(getpid()) + ".xlsx"))
+    {
+        office::excel::Workbook book;
+        auto sheet = std::make_shared<office::excel::Sheet>();
+        sheet->name = "Sheet1";
+        for (int row = 1; row <= kRows; ++row) {
+            const std::string n = std::to_string(row);
+            const std::string number = std::to_string(13800000000LL + 37LL * row);
+            const std::string texts[kColumns] = {
+                platform::gbk::fromUtf8("客户") + n,
+                number,
+                "+86 " + number.substr(0, 3) + "-" + number.substr(3, 4) + "-" + number.substr(7),
+                platform::gbk::fromUtf8("北京市朝阳区第") + n + platform::gbk::fromUtf8("号"),
+                "No." + n,
+                platform::gbk::fromUtf8("备注 ") + std::to_string(15900000000LL + row),
+                "2024-01-" + std::to_string(1 + row % 28),
+                n + ".5",
+                platform::gbk::fromUtf8("中国移动"),
+                "x" + n,
+            };
+            for (int column = 1; column <= kColumns; ++column) {
+                sheet->cells[{row, column}].text = texts[column - 1];
+            }
+        }
+        book.sheets.push_back(sheet);
+        office::excel::writeWorkbook(book, QString::fromStdString(m_path.string()));
+    }
+    ~LargeWorkbook() { fs::remove(m_path); }
+    LargeWorkbook(const LargeWorkbook&) = delete;
+    LargeWorkbook& operator=(const LargeWorkbook&) = delete;
+
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+const LargeWorkbook& largeWorkbook()
+{
+    static LargeWorkbook book;
+    return book;
+}
+
+class Count : public core::ScanListener {
+public:
+    void examining(std::int64_t, std::int64_t) override {}
+    void insideRun() override {}
+    void accepted(std::string_view) override { ++numbers; }
+    std::int64_t numbers = 0;
+};
+
+void ReadWorkbookInProcess(benchmark::State& state)
+{
+    const fs::path& path = largeWorkbook().path();
+    std::int64_t numbers = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::unique_ptr<core::WorkbookText> book = core::WorkbookText::open(fd);
+        Count count;
+        core::DigitRunScanner(11, 12).scanStream(
+            [&](char* buffer, std::size_t capacity) { return book->read(buffer, capacity); }, count);
+        numbers = count.numbers;
+        ::close(fd);
+    }
+    state.counters["cells"] = kRows * kColumns;
+    state.counters["numbers"] = static_cast<double>(numbers);
+    state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+}
+BENCHMARK(ReadWorkbookInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// tarvel-lookup --extract on the workbook, its rows to /dev/null, under GNU time: a process
+// forked from the benchmark's would count the benchmark's pages in its peak until exec.
+void ExtractWithTheTool(benchmark::State& state)
+{
+    constexpr const char* kTime = "/usr/bin/time";
+    const fs::path build(TARVEL_BUILD_DIR);
+    if (!fs::exists(kTime) || !fs::exists(build / "myid.mdb")) {
+        state.SkipWithError("GNU time (Debian package time) or the generated myid.mdb is missing");
+        return;
+    }
+    const std::string report = largeWorkbook().path().string() + ".time";
+    std::vector<std::string> words = {kTime,
+                                      "-f",
+                                      "%M %U %S",
+                                      "-o",
+                                      report,
+                                      (build / "tarvel-lookup").string(),
+                                      "--db",
+                                      (build / "myid.mdb").string(),
+                                      "--extract",
+                                      "-q",
+                                      largeWorkbook().path().string()};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    long peakKiB = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        int status = 0;
+        const bool ran = posix_spawn(&pid, kTime, &actions, nullptr, argv.data(), environ) == 0 &&
+                         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        long kib = 0;
+        double user = 0;
+        double system = 0;
+        std::ifstream in(report);
+        std::string line;
+        std::getline(in, line);
+        if (!ran || std::sscanf(line.c_str(), "%ld %lf %lf", &kib, &user, &system) != 3) {
+            state.SkipWithError("tarvel-lookup --extract failed");
+            break;
+        }
+        peakKiB = std::max(peakKiB, kib);
+        cpuSeconds += user + system;
+    }
+    fs::remove(report);
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024;
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ExtractWithTheTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,588 @@
+// The archive through libzip, over a source of our own that reads the file with pread and
+// counts what it read; each part inflated in blocks and counted as it inflates, whatever its
+// header says; the XML through QXmlStreamReader fed block by block, so that a sheet is never
+// held whole: only the shared strings are kept, bounded as a part is.
+#include "WorkbookText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvel::core {
+namespace {
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::core::WorkbookText)
+};
+
+constexpr std::size_t kInflateBlock = std::size_t{64} * 1024;
+// A number's value longer than this is no number a cell holds.
+constexpr std::size_t kMaxValueBytes = 64;
+// The most digits a whole number may have before its point: a double ends near 1.8E308.
+constexpr long kMaxWholeDigits = 309;
+
+std::string text(const QString& reason)
+{
+    return reason.toStdString();
+}
+
+// Appends text in UTF-8; most cells' texts are ASCII, which needs no conversion.
+void appendUtf8(std::string& out, QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+    }
+}
+
+[[noreturn]] void damaged(const QString& reason)
+{
+    throw WorkbookError(text(Texts::tr("the archive is damaged: %1").arg(reason)));
+}
+
+// The element's local name is name, whatever prefix it has (the sheets and shared strings are
+// read without namespace processing, which costs a lookup per element).
+bool named(const QXmlStreamReader& xml, const char* name)
+{
+    const QStringView qualified = xml.name();
+    const qsizetype colon = qualified.indexOf(u':');
+    return (colon < 0 ? qualified : qualified.mid(colon + 1)) == QLatin1String(name);
+}
+
+} // namespace
+
+// The zip archive of a workbook, read through a file descriptor it does not own.
+class WorkbookText::Archive {
+public:
+    Archive(int fd, std::uint64_t size)
+        : m_fd(fd)
+        , m_size(size)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_function_create(&Archive::callback, this, &error);
+        if (source != nullptr) {
+            m_zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+            if (m_zip == nullptr) {
+                zip_source_free(source);
+            }
+        }
+        if (m_zip == nullptr) {
+            const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+            zip_error_fini(&error);
+            damaged(reason);
+        }
+        zip_error_fini(&error);
+    }
+    ~Archive() { zip_discard(m_zip); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // The entry's index, or -1 when the archive holds no such part.
+    zip_int64_t locate(const std::string& name) const { return zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE); }
+    zip_t* zip() const { return m_zip; }
+    // Where in the file the last read ended: inside the part being inflated.
+    std::uint64_t position() const { return m_at; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<Archive*>(state)->answer(data, length, command);
+    }
+
+    zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            m_at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t want = std::min<zip_uint64_t>(length, m_at < m_size ? m_size - m_at : 0);
+            ssize_t got = 0;
+            do {
+                got = ::pread(m_fd, data, want, static_cast<off_t>(m_at));
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                zip_error_set(&m_error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            m_at += static_cast<zip_uint64_t>(got);
+            return got;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
+            if (stat == nullptr) {
+                return -1;
+            }
+            zip_stat_init(stat);
+            stat->size = m_size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, length);
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(m_at, m_size, data, length, &m_error);
+            if (to < 0) {
+                return -1;
+            }
+            m_at = static_cast<zip_uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(m_at);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    int m_fd;
+    std::uint64_t m_size;
+    zip_uint64_t m_at = 0;
+    zip_error_t m_error{};
+    zip_t* m_zip = nullptr;
+};
+
+// One XML part of the archive, its tokens read as its bytes inflate.
+class WorkbookText::Part {
+public:
+    // namespaces: whether the part's namespaces are resolved (its elements' names may then be
+    // told by namespace too).
+    Part(const Archive& archive, const std::string& name, const WorkbookLimits& limits,
+         const std::function<void()>& pace, bool namespaces = false)
+        : m_name(QString::fromStdString(name))
+        , m_limit(limits.partBytes)
+        , m_pace(pace)
+        , m_block(kInflateBlock, '\0')
+    {
+        const zip_int64_t index = archive.locate(name);
+        if (index < 0) {
+            damaged(Texts::tr("the workbook names a part it does not hold: %1").arg(m_name));
+        }
+        m_xml.setNamespaceProcessing(namespaces);
+        m_file = zip_fopen_index(archive.zip(), static_cast<zip_uint64_t>(index), 0);
+        if (m_file == nullptr) {
+            damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_strerror(archive.zip()))));
+        }
+    }
+    ~Part() { zip_fclose(m_file); }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    // The next token; EndDocument once the part's root element has ended and its bytes are
+    // all read. Throws WorkbookError for a part that is no well-formed XML, that holds a
+    // document type declaration, or that inflates past the limit.
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            switch (token) {
+            case QXmlStreamReader::Invalid:
+                if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+                    malformed();
+                }
+                if (!m_ended) {
+                    feed();
+                    continue;
+                }
+                // The reader cannot tell that no more bytes come: the root's end ends it.
+                if (!m_rootEnded) {
+                    malformed();
+                }
+                return QXmlStreamReader::EndDocument;
+            case QXmlStreamReader::DTD:
+                // Refused before any entity it declares could be used; none is ever loaded.
+                throw WorkbookError(
+                    text(Texts::tr("the part %1 holds a document type declaration, which a workbook never needs")
+                             .arg(m_name)));
+            case QXmlStreamReader::StartElement:
+                ++m_depth;
+                return token;
+            case QXmlStreamReader::EndElement:
+                m_rootEnded = --m_depth == 0;
+                return token;
+            default:
+                return token;
+            }
+        }
+    }
+
+    const QXmlStreamReader& xml() const { return m_xml; }
+    const QString& name() const { return m_name; }
+
+private:
+    void feed()
+    {
+        const zip_int64_t got = zip_fread(m_file, m_block.data(), m_block.size());
+        if (got < 0) {
+            damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_file_strerror(m_file))));
+        }
+        if (got == 0) {
+            m_ended = true;
+            return;
+        }
+        m_inflated += static_cast<std::uint64_t>(got);
+        if (m_inflated > m_limit) {
+            throw WorkbookError(text(Texts::tr("the part %1 unpacks to more than %2 MiB")
+                                         .arg(m_name)
+                                         .arg(m_limit / (std::uint64_t{1024} * 1024))));
+        }
+        m_xml.addData(QByteArray(m_block.data(), static_cast<qsizetype>(got)));
+        if (m_pace) {
+            m_pace();
+        }
+    }
+
+    [[noreturn]] void malformed() const
+    {
+        throw WorkbookError(text(Texts::tr("the part %1 is not well-formed XML: %2 (line %3)")
+                                     .arg(m_name, m_xml.errorString())
+                                     .arg(m_xml.lineNumber())));
+    }
+
+    QString m_name;
+    std::uint64_t m_limit;
+    const std::function<void()>& m_pace;
+    std::string m_block;
+    zip_file_t* m_file = nullptr;
+    QXmlStreamReader m_xml;
+    std::uint64_t m_inflated = 0;
+    int m_depth = 0;
+    bool m_rootEnded = false;
+    bool m_ended = false;
+};
+
+namespace {
+
+// A relationship's target as a part name: relative to the folder of the part whose
+// relationships name it, or from the archive's root when it starts with "/".
+std::string partName(const QString& target)
+{
+    const QString path = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+    return QDir::cleanPath(path).toStdString();
+}
+
+// Where the relationships of xl/workbook.xml lead: the worksheets by id, and the shared strings.
+struct WorkbookLinks {
+    std::vector<std::pair<QString, std::string>> sheets; // id, part name
+    std::string sharedStrings;
+};
+
+} // namespace
+
+WorkbookText::WorkbookText() = default;
+WorkbookText::~WorkbookText() = default;
+
+std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& limits,
+                                                 const std::function<void()>& pace)
+{
+    struct stat info {};
+    char magic[4] = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::pread(fd, magic, sizeof magic, 0) != sizeof magic ||
+        std::memcmp(magic, "PK", 2) != 0) {
+        return nullptr;
+    }
+    // "PK" and 3 4 (an entry), 5 6 (an empty archive's end) or 7 8 (a split archive's mark).
+    if (!((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6) || (magic[2] == 7 && magic[3] == 8))) {
+        return nullptr;
+    }
+    std::unique_ptr<WorkbookText> book(new WorkbookText);
+    book->m_limits = limits;
+    book->m_pace = pace;
+    book->m_archive = std::make_unique<Archive>(fd, static_cast<std::uint64_t>(info.st_size));
+    if (book->m_archive->locate("xl/workbook.xml") < 0) {
+        return nullptr;
+    }
+
+    WorkbookLinks links;
+    {
+        Part rels(*book->m_archive, "xl/_rels/workbook.xml.rels", limits, book->m_pace);
+        for (QXmlStreamReader::TokenType token; (token = rels.next()) != QXmlStreamReader::EndDocument;) {
+            if (token != QXmlStreamReader::StartElement || !named(rels.xml(), "Relationship")) {
+                continue;
+            }
+            const QXmlStreamAttributes attributes = rels.xml().attributes();
+            if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External")) {
+                continue;
+            }
+            const QStringView type = attributes.value(QLatin1String("Type"));
+            const QString target = attributes.value(QLatin1String("Target")).toString();
+            if (type.endsWith(QLatin1String("/worksheet"))) {
+                links.sheets.emplace_back(attributes.value(QLatin1String("Id")).toString(), partName(target));
+            } else if (type.endsWith(QLatin1String("/sharedStrings"))) {
+                links.sharedStrings = partName(target);
+            }
+        }
+    }
+    {
+        // The sheets in the workbook's order; a chart sheet's id leads to no worksheet.
+        Part workbook(*book->m_archive, "xl/workbook.xml", limits, book->m_pace, true);
+        for (QXmlStreamReader::TokenType token; (token = workbook.next()) != QXmlStreamReader::EndDocument;) {
+            if (token != QXmlStreamReader::StartElement || !named(workbook.xml(), "sheet")) {
+                continue;
+            }
+            // r:id, whichever relationships namespace the workbook uses.
+            for (const QXmlStreamAttribute& attribute : workbook.xml().attributes()) {
+                if (attribute.name() != QLatin1String("id") || attribute.namespaceUri().isEmpty()) {
+                    continue;
+                }
+                for (const auto& [id, name] : links.sheets) {
+                    if (id == attribute.value()) {
+                        book->m_sheets.push_back(name);
+                    }
+                }
+            }
+        }
+    }
+    if (!links.sharedStrings.empty()) {
+        book->loadSharedStrings(links.sharedStrings);
+    }
+    return book;
+}
+
+void WorkbookText::loadSharedStrings(const std::string& name)
+{
+    Part part(*m_archive, name, m_limits, m_pace);
+    int inPhonetic = 0;
+    bool inText = false;
+    for (QXmlStreamReader::TokenType token; (token = part.next()) != QXmlStreamReader::EndDocument;) {
+        const QXmlStreamReader& xml = part.xml();
+        if (token == QXmlStreamReader::StartElement) {
+            if (named(xml, "rPh")) {
+                ++inPhonetic;
+            } else if (named(xml, "t")) {
+                inText = inPhonetic == 0;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (named(xml, "rPh")) {
+                --inPhonetic;
+            } else if (named(xml, "t")) {
+                inText = false;
+            } else if (named(xml, "si")) {
+                // The texts come from a part of at most the limit's bytes, far below 4 GiB.
+                m_sharedEnds.push_back(static_cast<std::uint32_t>(m_sharedText.size()));
+            }
+        } else if (token == QXmlStreamReader::Characters && inText) {
+            appendUtf8(m_sharedText, xml.text());
+        }
+    }
+}
+
+std::uint64_t WorkbookText::archivePosition() const
+{
+    return m_archive->position();
+}
+
+std::uint64_t WorkbookText::archiveSize() const
+{
+    return m_archive->size();
+}
+
+void WorkbookText::setPace(std::function<void()> pace)
+{
+    m_pace = std::move(pace);
+}
+
+std::size_t WorkbookText::read(char* buffer, std::size_t capacity)
+{
+    while (m_outAt == m_out.size()) {
+        m_out.clear();
+        m_outAt = 0;
+        if (!nextCellText()) {
+            return 0;
+        }
+    }
+    const std::size_t n = std::min(capacity, m_out.size() - m_outAt);
+    std::memcpy(buffer, m_out.data() + m_outAt, n);
+    m_outAt += n;
+    return n;
+}
+
+// Reads the sheets' tokens until some text is out or the last sheet has ended.
+bool WorkbookText::nextCellText()
+{
+    while (m_out.empty()) {
+        if (m_part == nullptr) {
+            if (m_nextSheet == m_sheets.size()) {
+                return false;
+            }
+            m_part = std::make_unique<Part>(*m_archive, m_sheets[m_nextSheet++], m_limits, m_pace);
+        }
+        const QXmlStreamReader::TokenType token = m_part->next();
+        const QXmlStreamReader& xml = m_part->xml();
+        switch (token) {
+        case QXmlStreamReader::EndDocument:
+            m_part.reset();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (named(xml, "c")) {
+                if (++m_cells > m_limits.cells) {
+                    throw WorkbookError(text(Texts::tr("the workbook holds more than %L1 cells").arg(m_limits.cells)));
+                }
+                const QStringView type = xml.attributes().value(QLatin1String("t"));
+                m_type =
+                    type.isEmpty() || type == QLatin1String("n") ? CellType::Number
+                    : type == QLatin1String("s")                 ? CellType::SharedString
+                    : type == QLatin1String("str") || type == QLatin1String("inlineStr") || type == QLatin1String("d")
+                        ? CellType::Text
+                        : CellType::None;
+                m_value.clear();
+            } else if (named(xml, "v")) {
+                ++m_inValue;
+            } else if (named(xml, "is")) {
+                ++m_inInline;
+            } else if (named(xml, "rPh")) {
+                ++m_inPhonetic;
+            } else if (named(xml, "t") && m_inInline > 0) {
+                ++m_inInlineText;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (named(xml, "c")) {
+                cellEnded();
+            } else if (named(xml, "v")) {
+                --m_inValue;
+            } else if (named(xml, "is")) {
+                --m_inInline;
+            } else if (named(xml, "rPh")) {
+                --m_inPhonetic;
+            } else if (named(xml, "t") && m_inInlineText > 0) {
+                --m_inInlineText;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (m_inPhonetic > 0) {
+                break;
+            }
+            if (m_inInlineText > 0 || (m_inValue > 0 && m_type == CellType::Text)) {
+                // A text goes out as it comes, however long.
+                appendUtf8(m_out, xml.text());
+            } else if (m_inValue > 0 && m_value.size() <= kMaxValueBytes) {
+                appendUtf8(m_value, xml.text());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Puts out what a number or a shared string's index stands for, then the cell's line end.
+void WorkbookText::cellEnded()
+{
+    if (m_type == CellType::Number) {
+        appendWholeNumber(m_value, m_out);
+    } else if (m_type == CellType::SharedString) {
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(m_value.c_str(), &end, 10);
+        if (!m_value.empty() && *end == '\0' && index < m_sharedEnds.size()) {
+            const std::uint32_t begin = index == 0 ? 0 : m_sharedEnds[index - 1];
+            m_out.append(m_sharedText, begin, m_sharedEnds[index] - begin);
+        }
+    }
+    m_out += '\n';
+    m_type = CellType::None;
+    m_value.clear();
+}
+
+bool appendWholeNumber(std::string_view value, std::string& out)
+{
+    std::size_t at = 0;
+    const bool negative = at < value.size() && value[at] == '-';
+    if (negative || (at < value.size() && value[at] == '+')) {
+        ++at;
+    }
+    // The significant digits, and how many of them stand before the point.
+    std::string digits;
+    long point = 0;
+    bool seenPoint = false;
+    bool any = false;
+    for (; at < value.size(); ++at) {
+        const char c = value[at];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (digits.empty() && c == '0') {
+                // Leading zeros count only for the point's place.
+                point -= seenPoint ? 1 : 0;
+                continue;
+            }
+            if (digits.size() > kMaxValueBytes) {
+                return false;
+            }
+            digits += c;
+            point += seenPoint ? 0 : 1;
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) {
+        return false;
+    }
+    if (at < value.size()) {
+        if (value[at] != 'e' && value[at] != 'E') {
+            return false;
+        }
+        ++at;
+        const bool down = at < value.size() && value[at] == '-';
+        if (down || (at < value.size() && value[at] == '+')) {
+            ++at;
+        }
+        long exponent = 0;
+        const std::size_t first = at;
+        for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+            exponent = std::min(exponent * 10 + (value[at] - '0'), 100000L);
+        }
+        if (at == first || at != value.size()) {
+            return false;
+        }
+        point += down ? -exponent : exponent;
+    }
+    // Whole when no significant digit stands behind the point.
+    while (!digits.empty() && digits.back() == '0' && static_cast<long>(digits.size()) > point) {
+        digits.pop_back();
+    }
+    if (digits.empty()) {
+        out += '0';
+        return true;
+    }
+    if (static_cast<long>(digits.size()) > point || point > kMaxWholeDigits) {
+        return false;
+    }
+    if (negative) {
+        out += '-';
+    }
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    return true;
+}
+
+} // namespace tarvel::core
