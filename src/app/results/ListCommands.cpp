@@ -184,7 +184,7 @@ void copyAllRows(platform::ListView& view)
     QGuiApplication::clipboard()->setText(platform::gbk::toUnicode(rowsAsTabText(headers, rows)));
 }
 
-void installCopyCommands(platform::ListView& view)
+void installCopyCommands(platform::ListView& view, const std::function<void()>& statistics)
 {
     auto* copy = new QAction(QString::fromUtf8("复制"), &view);
     copy->setShortcut(QKeySequence::Copy);
@@ -193,9 +193,11 @@ void installCopyCommands(platform::ListView& view)
     view.addAction(copy);
     auto* copyAll = new QAction(QString::fromUtf8("复制全部"), &view);
     QObject::connect(copyAll, &QAction::triggered, &view, [&view] { copyAllRows(view); });
+    auto* stats = new QAction(QString::fromUtf8("统计"), &view);
+    QObject::connect(stats, &QAction::triggered, &view, statistics);
 
     view.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&view, &QWidget::customContextMenuRequested, &view, [&view, copy, copyAll](const QPoint& at) {
+    QObject::connect(&view, &QWidget::customContextMenuRequested, &view, [=, &view](const QPoint& at) {
         const QModelIndex under = view.indexAt(at);
         if (under.isValid()) {
             view.selectRow(under.row());
@@ -204,6 +206,7 @@ void installCopyCommands(platform::ListView& view)
         QMenu menu(&view);
         menu.addAction(copy);
         menu.addAction(copyAll);
+        menu.addAction(stats);
         menu.exec(view.viewport()->mapToGlobal(at));
     });
 }

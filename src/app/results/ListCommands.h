@@ -32,8 +32,8 @@ void copySelectedRow(platform::ListView& view);
 // The header and every row as tab-separated text on the clipboard, ready for a spreadsheet.
 void copyAllRows(platform::ListView& view);
 // Ctrl+C on the list copies the selected row; its context menu offers 复制 (the row under the
-// pointer, which it selects) and 复制全部.
-void installCopyCommands(platform::ListView& view);
+// pointer, which it selects), 复制全部 and 统计, which runs statistics.
+void installCopyCommands(platform::ListView& view, const std::function<void()>& statistics);
 
 // Deletes the rows that the filter texts select, top to bottom, letting messages through as
 // it goes; readFilter is asked again after every pass of messages.
