@@ -98,9 +98,10 @@ QChart* pieChart(const std::vector<core::CountedName>& names, std::uint64_t tota
         slice->setLabelFont(font);
         slice->setLabelVisible(name.rows * 20 >= total);
     }
-    series->setPieSize(0.8);
+    series->setPieSize(0.7);
     chart->addSeries(series);
-    chart->legend()->setAlignment(Qt::AlignRight);
+    // Below the pie, where it leaves the labels beside the slices their room.
+    chart->legend()->setAlignment(Qt::AlignBottom);
     const QList<QLegendMarker*> markers = chart->legend()->markers(series);
     for (qsizetype i = 0; i < markers.size() && i < static_cast<qsizetype>(names.size()); ++i) {
         const core::CountedName& name = names[static_cast<std::size_t>(i)];
@@ -145,6 +146,8 @@ QChart* barChart(const std::vector<core::CountedName>& names, const QFont& font)
     auto* places = new QBarCategoryAxis();
     places->append(categories);
     places->setLabelsFont(font);
+    // Each name whole: the axis takes the width of the longest.
+    places->setTruncateLabels(false);
     chart->addAxis(places, Qt::AlignLeft);
     series->attachAxis(places);
     auto* counts = new QValueAxis();
