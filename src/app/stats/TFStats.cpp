@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -421,33 +422,28 @@ const TFStats::Page& TFStats::currentPage() const
     }
 }
 
-std::vector<std::vector<std::string>> TFStats::tableCells(const Page& page) const
-{
-    std::vector<std::vector<std::string>> cells;
-    std::vector<std::string> header;
-    for (int column = 0; column < page.table->columnCount(); ++column) {
-        header.push_back(platform::gbk::fromUnicode(page.table->horizontalHeaderItem(column)->text()));
-    }
-    cells.push_back(std::move(header));
-    for (int row = 0; row < page.table->rowCount(); ++row) {
-        std::vector<std::string> line;
-        for (int column = 0; column < page.table->columnCount(); ++column) {
-            line.push_back(platform::gbk::fromUnicode(page.table->item(row, column)->text()));
-        }
-        cells.push_back(std::move(line));
-    }
-    return cells;
-}
-
 void TFStats::copyTable()
 {
     recount();
-    const std::vector<std::vector<std::string>> cells = tableCells(currentPage());
-    std::vector<platform::ListItem> rows;
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        rows.push_back({cells[i].front(), std::vector<std::string>(cells[i].begin() + 1, cells[i].end())});
+    const QTableWidget& table = *currentPage().table;
+    const int columns = table.columnCount();
+    std::vector<std::string> header;
+    header.reserve(static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column) {
+        header.push_back(platform::gbk::fromUnicode(table.horizontalHeaderItem(column)->text()));
     }
-    QGuiApplication::clipboard()->setText(toUnicode(results::rowsAsTabText(cells.front(), rows)));
+    std::vector<platform::ListItem> rows(static_cast<std::size_t>(table.rowCount()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto text = [&](int column) {
+            return platform::gbk::fromUnicode(table.item(static_cast<int>(row), column)->text());
+        };
+        rows[row].caption = text(0);
+        rows[row].subItems.reserve(static_cast<std::size_t>(columns - 1));
+        for (int column = 1; column < columns; ++column) {
+            rows[row].subItems.push_back(text(column));
+        }
+    }
+    QGuiApplication::clipboard()->setText(toUnicode(results::rowsAsTabText(header, rows)));
 }
 
 void TFStats::saveChart()

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <string>
-#include <vector>
 
 class QChartView;
 class QComboBox;
@@ -64,8 +63,6 @@ private:
     void showCities();
     // The page shown now.
     const Page& currentPage() const;
-    // The shown page's table: its header and its rows, as cells (GBK).
-    std::vector<std::vector<std::string>> tableCells(const Page& page) const;
 
     const tarvel::platform::ListModel& m_rows;
     tarvel::core::RowCounts m_counts;
