@@ -170,7 +170,7 @@ QString shownName(const std::string& name, const QString& standardStream)
     return name == "-" ? standardStream : QFile::decodeName(QByteArray::fromStdString(name));
 }
 
-// Refuses an output (what: "output" or "summary") that is one of the inputs: the run would
+// Refuses an output (or, with summary, the summary file) that is one of the inputs: the run would
 // replace what it reads, or, on standard output, read its own rows.
 void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& names, bool summary)
 {
