@@ -1,5 +1,5 @@
 // Adding rows to the sorted result list through the three moves: append, caption, sub-texts.
-#include "app/results/CompareText.h"
+#include "core/text/CompareText.h"
 #include "platform/widgets/ListModel.h"
 
 #include <benchmark/benchmark.h>
@@ -18,12 +18,12 @@ void installCompare(platform::ListModel& model)
 {
     model.setCompare([&model](const platform::ListItem& a, const platform::ListItem& b) {
         if (model.tag() == 0) {
-            return results::compareText(a.caption, b.caption);
+            return core::compareText(a.caption, b.caption);
         }
         const auto i = static_cast<size_t>(model.tag() - 1);
         const std::string_view sa = i < a.subItems.size() ? std::string_view(a.subItems[i]) : std::string_view();
         const std::string_view sb = i < b.subItems.size() ? std::string_view(b.subItems[i]) : std::string_view();
-        return results::compareText(sa, sb);
+        return core::compareText(sa, sb);
     });
 }
 

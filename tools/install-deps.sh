@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-charts-dev qt6-webengine-dev libgl-dev
   libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev
   python3 python3-phonenumbers python3-openpyxl libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev time

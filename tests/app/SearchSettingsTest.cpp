@@ -130,11 +130,12 @@ TEST_F(SearchSettings, TheWebSwitchOffGivesEmptyRowsWithoutARequestAndIsKept)
     QAction* web = form->webAction;
     const QList<QAction*> entries = form->suiForm1->systemMenu()->actions();
     // The program's commands stand above the window's own entries, in their order.
-    ASSERT_GE(entries.size(), 4);
+    ASSERT_GE(entries.size(), 5);
     EXPECT_EQ(entries[0], form->openAction);
     EXPECT_EQ(entries[1], form->stopAction);
-    EXPECT_EQ(entries[2], web);
-    EXPECT_EQ(entries[3], form->aboutAction);
+    EXPECT_EQ(entries[2], form->statsAction);
+    EXPECT_EQ(entries[3], web);
+    EXPECT_EQ(entries[4], form->aboutAction);
     EXPECT_EQ(web->text(), QStringLiteral("联网查询"));
     EXPECT_TRUE(web->isCheckable());
     EXPECT_TRUE(web->isChecked());

@@ -5,10 +5,12 @@
 // and in --extract.
 #include "support/LookupTool.h"
 #include "support/MainWindowFixture.h"
+#include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
 #include "app/export/CsvWriter.h"
 #include "app/import/FileImport.h"
+#include "app/stats/TFStats.h"
 #include "core/key/NormalizeNumber.h"
 #include "core/web/WebLookup.h"
 #include "platform/events/WorkerThread.h"
@@ -33,6 +35,32 @@ using namespace tarvel;
 using namespace tarvel::testsupport;
 
 namespace {
+
+// Overlaps, a range past the last prefix, bounds stored as reals and as texts, missing bounds
+// and texts, texts the CSV rule changes.
+std::string oddRecords()
+{
+    return "insert into TMobile values(1300000, 1300009, '甲省', '甲市', '中国移动');"
+           "insert into TMobile values(1300005, 1300005, '乙省', ' ', '中国联通');"
+           "insert into TMobile values(1300005, 1300100, '丙省', '丙市', '中国电信');"
+           "insert into TMobile values(1300200.5, 1300203.5, '实数', '实数', 'x');"
+           "insert into TMobile values('abc', 1300400, '文字下界', '', '');"
+           "insert into TMobile values(null, 1300500, '无下界', '', '');"
+           "insert into TMobile values(1999990, 2500000, '末尾', '末尾', 'y');"
+           "insert into TMobile values(1300700, 1300700, 'O''Brien, \"q\"', ',', '\"');";
+}
+
+// A key in each of these prefixes: every kind of odd record, and misses.
+std::vector<std::string> oddKeys()
+{
+    std::vector<std::string> keys;
+    for (const long long prefix : {1300000LL, 1300004LL, 1300005LL, 1300006LL, 1300100LL, 1300101LL, 1300200LL,
+                                   1300201LL, 1300203LL, 1300204LL, 1300300LL, 1300301LL, 1300350LL, 1300400LL,
+                                   1300401LL, 1300500LL, 1300600LL, 1300700LL, 1999989LL, 1999990LL, 1999999LL}) {
+        keys.push_back(std::to_string(prefix) + "1234");
+    }
+    return keys;
+}
 
 class WindowAgreement : public MainWindowFixture {
 protected:
@@ -74,36 +102,48 @@ protected:
         return run.out;
     }
 
+    // The statistics window's CSV of the rows the window holds, saved through its save dialog.
+    QByteArray windowSummary()
+    {
+        form->showStatistics();
+        const QString path = folder.path(QStringLiteral("window-summary.csv"));
+        dialogs().saveAnswers = {path};
+        FStats->saveCsv();
+        return folder.readFile(QStringLiteral("window-summary.csv"));
+    }
+
+    // The tool's summary file of keys, in GBK as the window writes it.
+    QByteArray toolSummary(const QString& database, const std::vector<std::string>& keys)
+    {
+        QByteArray input;
+        for (const std::string& key : keys) {
+            input += QByteArray::fromStdString(key) + '\n';
+        }
+        const QString path = folder.path(QStringLiteral("tool-summary.csv"));
+        const ToolRun run =
+            runLookupTool({QStringLiteral("--db"), database, QStringLiteral("-q"), QStringLiteral("--encoding"),
+                           QStringLiteral("gbk"), QStringLiteral("--summary"), path},
+                          input);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return folder.readFile(QStringLiteral("tool-summary.csv"));
+    }
+
     FixtureFolder folder;
 };
 
 TEST_F(WindowAgreement, OddRecordsGiveTheSameRows)
 {
-    // Overlaps, a range past the last prefix, bounds stored as reals and as texts, missing
-    // bounds and texts, and ranges learned one prefix at a time, with and without the index
-    // (which refuses a range whose upper bound is a text or missing).
-    const std::string records = "insert into TMobile values(1300000, 1300009, '甲省', '甲市', '中国移动');"
-                                "insert into TMobile values(1300005, 1300005, '乙省', ' ', '中国联通');"
-                                "insert into TMobile values(1300005, 1300100, '丙省', '丙市', '中国电信');"
-                                "insert into TMobile values(1300200.5, 1300203.5, '实数', '实数', 'x');"
-                                "insert into TMobile values('abc', 1300400, '文字下界', '', '');"
-                                "insert into TMobile values(null, 1300500, '无下界', '', '');"
-                                "insert into TMobile values(1999990, 2500000, '末尾', '末尾', 'y');"
-                                "insert into TMobile values(1300700, 1300700, 'O''Brien, \"q\"', ',', '\"');";
     const std::string plainOnly = "insert into TMobile values(1300300, 'abc', '文字上界', '', '');"
                                   "insert into TMobile values(1300600, null, null, null, null);";
-    std::vector<std::string> keys;
-    for (const long long prefix : {1300000LL, 1300004LL, 1300005LL, 1300006LL, 1300100LL, 1300101LL, 1300200LL,
-                                   1300201LL, 1300203LL, 1300204LL, 1300300LL, 1300301LL, 1300350LL, 1300400LL,
-                                   1300401LL, 1300500LL, 1300600LL, 1300700LL, 1999989LL, 1999990LL, 1999999LL}) {
-        keys.push_back(std::to_string(prefix) + "1234");
-    }
+    // Ranges learned one prefix at a time, with and without the index (which refuses a range
+    // whose upper bound is a text or missing).
+    const std::vector<std::string> keys = oddKeys();
     for (const char* schema : {kPlainSchema, kIndexedSchema}) {
         SCOPED_TRACE(schema == kPlainSchema ? "plain table" : "with the index");
         form->LVUsers->items()->clear();
         form->ADOConnection1->close();
         const QString database =
-            folder.makeDatabase(std::string(schema) + records + (schema == kPlainSchema ? plainOnly : ""));
+            folder.makeDatabase(std::string(schema) + oddRecords() + (schema == kPlainSchema ? plainOnly : ""));
         const QByteArray window = windowCsv(database, keys);
         EXPECT_GT(window.count('\n'), 10);
         const QByteArray tool = toolCsv(database, keys);
@@ -125,6 +165,28 @@ TEST_F(WindowAgreement, TheGeneratedDatabaseGivesTheSameRows)
     EXPECT_GT(window.count('\n'), 2000);
     const QByteArray tool = toolCsv(database, keys);
     EXPECT_EQ(tool, window);
+}
+
+TEST_F(WindowAgreement, TheSummaryFileIsTheStatisticsWindowsCsv)
+{
+    // The odd records, then a key in every 997th prefix of the generated table.
+    const QString odd = folder.makeDatabase(std::string(kIndexedSchema) + oddRecords(), QStringLiteral("odd.mdb"));
+    const QString generated = folder.path(QStringLiteral("myid.mdb"));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromLocal8Bit(qgetenv("TARVEL_BUILD_DIR")) + QStringLiteral("/myid.mdb"), generated));
+    std::vector<std::string> everyFew;
+    for (long long prefix = 1300000; prefix <= 1999999; prefix += 997) {
+        everyFew.push_back(std::to_string(prefix) + "0000");
+    }
+    for (const auto& [database, keys] : {std::pair{odd, oddKeys()}, std::pair{generated, everyFew}}) {
+        SCOPED_TRACE(database.toStdString());
+        form->LVUsers->items()->clear();
+        form->ADOConnection1->close();
+        windowCsv(database, keys);
+        const QByteArray window = windowSummary();
+        EXPECT_GT(window.count('\n'), 8);
+        EXPECT_EQ(toolSummary(database, keys).toStdString(), window.toStdString());
+    }
 }
 
 TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)

@@ -38,7 +38,7 @@ uncompressed=$(grep -E '^\./usr/share/man/.*[^/]$' "$out/contents.txt" | grep -v
 [ -z "$uncompressed" ] || fail "uncompressed manual pages: $uncompressed"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6core6 libqt6widgets6 libqt6webenginewidgets6 libsqlite3-0 libcurl4 libxlsxwriter \
+for package in libqt6core6 libqt6widgets6 libqt6charts6 libqt6webenginewidgets6 libsqlite3-0 libcurl4 libxlsxwriter \
   qt6-qpa-plugins fonts-wqy-microhei qt6-translations-l10n; do
   echo "$depends" | grep -q "$package" || fail "the package does not depend on $package"
 done

@@ -1,7 +1,7 @@
 // The list's rows: the three-move add that sorts each row into place, the whole-list sort,
 // the in-order bookkeeping, a selection that follows its row, and removal of many rows at once.
 #include "platform/widgets/ListModel.h"
-#include "app/results/CompareText.h"
+#include "core/text/CompareText.h"
 #include "platform/widgets/ListView.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +24,13 @@ void installCompare(ListModel& model)
     model.setCompare([&model](const ListItem& a, const ListItem& b) {
         const int column = model.tag();
         if (column == 0) {
-            return results::compareText(a.caption, b.caption);
+            return core::compareText(a.caption, b.caption);
         }
         const auto sub = [column](const ListItem& it) -> std::string_view {
             const auto i = static_cast<size_t>(column - 1);
             return i < it.subItems.size() ? std::string_view(it.subItems[i]) : std::string_view();
         };
-        return results::compareText(sub(a), sub(b));
+        return core::compareText(sub(a), sub(b));
     });
 }
 
@@ -56,11 +56,11 @@ std::vector<std::string> captions(const ListModel& model)
 int compareAt(const ListItem& a, const ListItem& b, int tag)
 {
     if (tag == 0) {
-        return results::compareText(a.caption, b.caption);
+        return core::compareText(a.caption, b.caption);
     }
     const auto i = static_cast<size_t>(tag - 1);
-    return results::compareText(i < a.subItems.size() ? a.subItems[i] : std::string(),
-                                i < b.subItems.size() ? b.subItems[i] : std::string());
+    return core::compareText(i < a.subItems.size() ? a.subItems[i] : std::string(),
+                             i < b.subItems.size() ? b.subItems[i] : std::string());
 }
 
 std::string joined(const ListItem& item)
@@ -113,7 +113,7 @@ TEST(ListModel, RowsSortIntoPlaceByNumberAsTheyArrive)
         addRow(model, number, {"p", "c", "t"});
         expected.push_back(number);
         std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto& a, const auto& b) { return results::compareText(a, b) < 0; });
+                         [](const auto& a, const auto& b) { return core::compareText(a, b) < 0; });
         EXPECT_EQ(captions(model), expected);
         EXPECT_TRUE(model.inOrder());
     }
@@ -230,7 +230,7 @@ TEST(ListModel, SortIsStableAtEveryLength)
             expected.emplace_back(model.item(i).subItems.at(0), model.caption(i));
         }
         std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto& x, const auto& y) { return results::compareText(x.first, y.first) < 0; });
+                         [](const auto& x, const auto& y) { return core::compareText(x.first, y.first) < 0; });
         model.setTag(1);
         model.sort();
         std::vector<std::string> sorted;

@@ -1,7 +1,7 @@
 // Comparison, key and filter rules of a result row, on its GBK bytes without conversion.
 #include "ResultRow.h"
 
-#include "CompareText.h"
+#include "core/text/CompareText.h"
 
 namespace tarvel::results {
 
@@ -16,9 +16,9 @@ std::string_view subText(const platform::ListItem& row, int index)
 int compareRows(const platform::ListItem& a, const platform::ListItem& b, int sortColumn)
 {
     if (sortColumn == 0) {
-        return compareText(a.caption, b.caption);
+        return core::compareText(a.caption, b.caption);
     }
-    return compareText(subText(a, sortColumn - 1), subText(b, sortColumn - 1));
+    return core::compareText(subText(a, sortColumn - 1), subText(b, sortColumn - 1));
 }
 
 void duplicateKey(const platform::ListItem& row, std::string& key)

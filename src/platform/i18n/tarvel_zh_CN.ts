@@ -154,6 +154,11 @@ and writes them as CSV: the header line, then one line per record in input order
         <translation>将结果写入 FILE，而不是标准输出。</translation>
     </message>
     <message>
+        <source>Also write the rows&apos; counts by carrier, province and city to FILE, as CSV in the same encoding: the statistics window&apos;s layout.</source>
+        <translation>另将结果按运营商、省份和城市统计的行数写入 FILE，
+CSV 格式，编码与结果相同，格式同统计窗口。</translation>
+    </message>
+    <message>
         <source>The prefix database (default: the window&apos;s, myid.mdb beside the program or the per-user copy in $XDG_DATA_HOME/tarvel).</source>
         <translation>号段数据库（默认与窗口程序相同：程序旁的 myid.mdb，
 或 $XDG_DATA_HOME/tarvel 中的个人副本）。</translation>
@@ -204,6 +209,10 @@ Lines longer than 4 KiB are skipped and counted in the summary.
     <message>
         <source>--output names no file (see --help)</source>
         <translation>--output 未指定文件（参见 --help）</translation>
+    </message>
+    <message>
+        <source>--summary names no file (see --help)</source>
+        <translation>--summary 未指定文件（参见 --help）</translation>
     </message>
     <message>
         <source>--db names no file (see --help)</source>
@@ -325,6 +334,14 @@ Lines longer than 4 KiB are skipped and counted in the summary.
     <message>
         <source>the output %1 is the input %2: writing it would destroy what is read (see --help)</source>
         <translation>输出 %1 就是输入 %2：写入它会毁掉正在读取的内容（参见 --help）</translation>
+    </message>
+    <message>
+        <source>the summary file %1 is the input %2: writing it would destroy what is read (see --help)</source>
+        <translation>统计文件 %1 就是输入 %2：写入它会毁掉正在读取的内容（参见 --help）</translation>
+    </message>
+    <message>
+        <source>the summary file %1 is the output %2: one file cannot hold both (see --help)</source>
+        <translation>统计文件 %1 就是输出 %2：一个文件无法同时容纳两者（参见 --help）</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include "OutputSink.h"
 #include "Progress.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -229,7 +230,7 @@ void work(Chunks& chunks, PrefixIndex& index, LookupRun::Options options, Worker
             std::size_t none = 0;
             run.exchangeRows(next, none);
         }
-        worker.counts.counts = run.counts();
+        worker.counts.takeFrom(run);
     } catch (const Chunks::Stopped&) {
     } catch (...) {
         chunks.fail(std::current_exception());
@@ -237,6 +238,12 @@ void work(Chunks& chunks, PrefixIndex& index, LookupRun::Options options, Worker
 }
 
 } // namespace
+
+void ChunkedCounts::takeFrom(const LookupRun& run)
+{
+    counts = run.counts();
+    placeRows = run.placeRows();
+}
 
 ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSink& out, LookupRun::Options options,
                                unsigned threads, Progress& progress)
@@ -265,6 +272,11 @@ ChunkedCounts lookupInParallel(InputFiles& inputs, PrefixIndex& index, OutputSin
     for (const Worker& worker : workers) {
         all.counts += worker.counts.counts;
         all.longLines += worker.counts.longLines;
+        const std::vector<std::uint64_t>& places = worker.counts.placeRows;
+        all.placeRows.resize(std::max(all.placeRows.size(), places.size()));
+        for (std::size_t place = 0; place < places.size(); ++place) {
+            all.placeRows[place] += places[place];
+        }
     }
     return all;
 }
@@ -279,7 +291,7 @@ ChunkedCounts lookupInOrder(InputFiles& inputs, LookupRun& run, Progress& progre
         progress.poke(chunk.bytesRead, run.counts().keys);
     }
     run.flushRows();
-    all.counts = run.counts();
+    all.takeFrom(run);
     all.longLines += inputs.longLines();
     return all;
 }

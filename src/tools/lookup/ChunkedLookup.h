@@ -6,6 +6,7 @@
 #include "LookupRun.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tarvel::tools::lookup {
 
@@ -19,6 +20,11 @@ inline constexpr std::uint64_t kParallelFrom = std::uint64_t{256} * 1024;
 struct ChunkedCounts {
     LookupCounts counts;
     std::uint64_t longLines = 0; // lines skipped for their length
+    // With the option countPlaces, the rows by place id (LookupRun::placeRows).
+    std::vector<std::uint64_t> placeRows;
+
+    // The counts of one run.
+    void takeFrom(const LookupRun& run);
 };
 
 // Looks up every line of inputs on threads threads (no web: the runs share the index) and

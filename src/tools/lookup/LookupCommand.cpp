@@ -7,6 +7,7 @@
 #include "LookupRun.h"
 #include "OutputSink.h"
 #include "Progress.h"
+#include "SummaryFile.h"
 #include "core/table/IndexCache.h"
 #include "core/table/PrefixIndex.h"
 #include "tools/DefaultDatabase.h"
@@ -112,6 +113,7 @@ long long positiveNumber(const QString& text, const char* option)
 struct Call {
     std::vector<std::string> inputs;
     std::string output = "-";
+    std::string summary; // none when empty
     std::string database;
     bool extract = false;
     bool web = false;
@@ -151,32 +153,55 @@ bool samePathOnceMade(const std::string& a, const std::string& b)
     return !error && first == second;
 }
 
-// Refuses an output that is one of the inputs (the same file by any name, a hard or a symbolic
-// link included; or, before either exists, the same path): the run would replace what it reads,
-// or, on standard output, read its own rows. A terminal, a pipe or a device is no such file.
-void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& names)
+// Whether writing the file named written (writtenFd for "-") would write the file named other
+// (otherFd for "-"): the same file by any name, a hard or a symbolic link included; or, before
+// either exists, the same path. A terminal, a pipe or a device is no such file.
+bool sameFile(const std::string& written, int writtenFd, const std::string& other, int otherFd)
 {
-    const std::optional<struct stat> written = regularFile(output, STDOUT_FILENO);
-    const bool outputExists = written || output == "-" || ::access(output.c_str(), F_OK) == 0;
+    const std::optional<struct stat> target = regularFile(written, writtenFd);
+    if (target) {
+        const std::optional<struct stat> read = regularFile(other, otherFd);
+        return read && read->st_dev == target->st_dev && read->st_ino == target->st_ino;
+    }
+    const bool exists = written == "-" || ::access(written.c_str(), F_OK) == 0;
+    return !exists && other != "-" && ::access(other.c_str(), F_OK) != 0 && samePathOnceMade(written, other);
+}
+
+QString shownName(const std::string& name, const QString& standardStream)
+{
+    return name == "-" ? standardStream : QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+// Refuses an output (or, with summary, the summary file) that is one of the inputs: the run would
+// replace what it reads, or, on standard output, read its own rows.
+void refuseOutputOverInput(const std::string& output, const std::vector<std::string>& names, bool summary)
+{
     const std::vector<std::string> inputs = names.empty() ? std::vector<std::string>{"-"} : names;
     for (const std::string& input : inputs) {
-        bool same = false;
-        if (written) {
-            const std::optional<struct stat> read = regularFile(input, STDIN_FILENO);
-            same = read && read->st_dev == written->st_dev && read->st_ino == written->st_ino;
-        } else if (!outputExists && input != "-" && ::access(input.c_str(), F_OK) != 0) {
-            same = samePathOnceMade(output, input);
-        }
-        if (same) {
-            const QString outputName =
-                output == "-" ? Texts::tr("standard output") : QFile::decodeName(QByteArray::fromStdString(output));
-            const QString inputName =
-                input == "-" ? Texts::tr("standard input") : QFile::decodeName(QByteArray::fromStdString(input));
+        if (sameFile(output, STDOUT_FILENO, input, STDIN_FILENO)) {
+            const QString outputName = shownName(output, Texts::tr("standard output"));
+            const QString inputName = shownName(input, Texts::tr("standard input"));
             throw ToolFailure(
                 tools::kExitUsage,
-                message(Texts::tr("the output %1 is the input %2: writing it would destroy what is read (see --help)")
+                message((summary
+                             ? Texts::tr("the summary file %1 is the input %2: writing it would destroy what is read "
+                                         "(see --help)")
+                             : Texts::tr("the output %1 is the input %2: writing it would destroy what is read "
+                                         "(see --help)"))
                             .arg(outputName, inputName)));
         }
+    }
+}
+
+// Refuses a summary written where the rows go: one would replace the other.
+void refuseSummaryOverOutput(const std::string& summary, const std::string& output)
+{
+    if ((summary == "-" && output == "-") || sameFile(summary, STDOUT_FILENO, output, STDOUT_FILENO)) {
+        throw ToolFailure(
+            tools::kExitUsage,
+            message(Texts::tr("the summary file %1 is the output %2: one file cannot hold both (see --help)")
+                        .arg(shownName(summary, Texts::tr("standard output")),
+                             shownName(output, Texts::tr("standard output")))));
     }
 }
 
@@ -192,6 +217,11 @@ std::optional<Call> readCall(const QStringList& arguments)
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     Texts::tr("Write the rows to FILE instead of standard output."),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption summary(
+        QStringLiteral("summary"),
+        Texts::tr("Also write the rows' counts by carrier, province and city to FILE, as CSV in the same "
+                  "encoding: the statistics window's layout."),
+        QStringLiteral("FILE"));
     const QCommandLineOption database(
         QStringLiteral("db"),
         Texts::tr("The prefix database (default: the window's, myid.mdb beside the program or the "
@@ -235,8 +265,8 @@ std::optional<Call> readCall(const QStringList& arguments)
     for (QCommandLineOption* hidden : {&pageLimit, &fetchTimeout, &storeTimeout, &threads}) {
         hidden->setFlags(QCommandLineOption::HiddenFromHelp);
     }
-    parser.addOptions({help, version, output, database, extract, web, searchUrl, encoding, utf8, quiet, pageLimit,
-                       fetchTimeout, storeTimeout, threads});
+    parser.addOptions({help, version, output, summary, database, extract, web, searchUrl, encoding, utf8, quiet,
+                       pageLimit, fetchTimeout, storeTimeout, threads});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  Texts::tr("Files of numbers, one per line; - or none for standard input."),
                                  QStringLiteral("[FILE...]"));
@@ -268,8 +298,18 @@ std::optional<Call> readCall(const QStringList& arguments)
             throw ToolFailure(tools::kExitUsage, message(Texts::tr("--output names no file (see --help)")));
         }
     }
+    if (parser.isSet(summary)) {
+        call.summary = local(parser.value(summary));
+        if (call.summary.empty()) {
+            throw ToolFailure(tools::kExitUsage, message(Texts::tr("--summary names no file (see --help)")));
+        }
+    }
     // Before anything is read or written, the user's data folder included.
-    refuseOutputOverInput(call.output, call.inputs);
+    refuseOutputOverInput(call.output, call.inputs, false);
+    if (!call.summary.empty()) {
+        refuseOutputOverInput(call.summary, call.inputs, true);
+        refuseSummaryOverOutput(call.summary, call.output);
+    }
     call.database = parser.isSet(database) ? local(parser.value(database)) : tools::defaultDatabase();
     if (call.database.empty()) {
         throw ToolFailure(tools::kExitUsage, message(Texts::tr("--db names no file (see --help)")));
@@ -423,7 +463,8 @@ int run(const Call& call)
     // writable) fails the fetches that need one: the output is complete all the same.
     OutputSink out(call.output);
     Progress progress(Progress::wanted(inputs.knownSize()), inputs.knownSize());
-    const LookupRun::Options options{call.utf8, call.web};
+    LookupRun::Options options{call.utf8, call.web};
+    options.countPlaces = !call.summary.empty();
     LookupRun lookup(index, out, options, call.web ? &table : nullptr);
     lookup.writeHeader();
     ChunkedCounts done;
@@ -435,7 +476,7 @@ int run(const Call& call)
                 scanner.scanStream(read, listener);
             });
         lookup.flushRows();
-        done.counts = lookup.counts();
+        done.takeFrom(lookup);
     } else {
         const unsigned threads = lookupThreads(call, inputs.knownSize());
         if (threads > 1) {
@@ -447,6 +488,11 @@ int run(const Call& call)
     }
     out.finish();
     progress.clear();
+    if (!call.summary.empty()) {
+        // Once the rows are in place: a summary that cannot be written fails the run as an
+        // output does, and leaves the rows written.
+        writeSummary(call.summary, summaryBytes(index, done.placeRows, done.counts.notFound, call.utf8));
+    }
 
     if (!call.quiet) {
         printSummary(done.counts, done.longLines, call.web);

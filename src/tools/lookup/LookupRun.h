@@ -55,8 +55,9 @@ public:
 class LookupRun {
 public:
     struct Options {
-        bool utf8 = false; // input lines and output rows in UTF-8 instead of GBK
-        bool web = false;  // misses are fetched from the search page and stored
+        bool utf8 = false;        // input lines and output rows in UTF-8 instead of GBK
+        bool web = false;         // misses are fetched from the search page and stored
+        bool countPlaces = false; // rows are counted by place, for the summary file
         // Rows gathered before they go to the writer. A thread of a parallel run writes only
         // in its turn, so it gathers a whole chunk's rows; the bound stays for a line with
         // very many records.
@@ -89,6 +90,9 @@ public:
     void flushRows();
 
     const LookupCounts& counts() const { return m_counts; }
+    // With countPlaces, the rows written by the index's place id (a place of no row may be
+    // missing at the end); the rows of misses are counts().notFound.
+    const std::vector<std::uint64_t>& placeRows() const { return m_placeRows; }
     // The first reason a web answer could not be stored, for the closing message.
     const std::string& storeFailure() const { return m_storeFailure; }
     // Whether the run stopped asking the web after fetches in a row had no answer.
@@ -125,6 +129,14 @@ private:
     // A page file that cannot be made fails the key's fetch as a network failure does.
     PrefixHits askWeb(const std::string& key, std::uint32_t prefix);
 
+    void countPlace(std::uint32_t place)
+    {
+        if (place >= m_placeRows.size()) {
+            m_placeRows.resize(m_index.placeCount());
+        }
+        ++m_placeRows[place];
+    }
+
     void append(const char* bytes, std::size_t size)
     {
         if (m_size + size > m_capacity) {
@@ -146,6 +158,7 @@ private:
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
     std::vector<std::string_view> m_tails; // by place id, into m_tailTexts; empty until made
+    std::vector<std::uint64_t> m_placeRows;
     std::deque<std::string> m_tailTexts;
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;

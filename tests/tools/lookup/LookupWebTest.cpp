@@ -90,6 +90,25 @@ TEST_F(LookupWeb, AnAnswerIsStoredAndAnsweredLocallyAfterwards)
     EXPECT_EQ(stored(1390000).size(), 1u);
 }
 
+TEST_F(LookupWeb, TheSummaryCountsTheRowsOfAnswersLearnedDuringTheRun)
+{
+    // Two keys of a prefix the web answers (a place the run adds), one the table holds, one
+    // whose page holds no answer.
+    const QString summary = folder.path(QStringLiteral("summary.csv"));
+    const ToolRun counted =
+        run("13900001111\n13800001234\n13900002222\n13700001234\n",
+            {QStringLiteral("--web"), QStringLiteral("--utf8"), QStringLiteral("--summary"), summary});
+    EXPECT_EQ(counted.status, 0) << counted.err.toStdString();
+    EXPECT_EQ(folder.readFile(QStringLiteral("summary.csv")).toStdString(),
+              "分组,省,名称,个数,占比\r\n"
+              "\"类型\",\"\",\"中国电信\",\"2\",\"50.0\"\r\n\"类型\",\"\",\"未知\",\"1\",\"25.0\"\r\n"
+              "\"类型\",\"\",\"中国移动\",\"1\",\"25.0\"\r\n"
+              "\"省\",\"\",\"江苏\",\"2\",\"50.0\"\r\n\"省\",\"\",\"北京市\",\"1\",\"25.0\"\r\n"
+              "\"省\",\"\",\"未知\",\"1\",\"25.0\"\r\n"
+              "\"市\",\"江苏\",\"未知\",\"2\",\"50.0\"\r\n\"市\",\"北京市\",\"北京市\",\"1\",\"25.0\"\r\n"
+              "\"市\",\"未知\",\"未知\",\"1\",\"25.0\"\r\n");
+}
+
 TEST_F(LookupWeb, MissesWithoutAnAnswerAreAskedOncePerPrefix)
 {
     const QByteArray input = "13700001111\n13700002222\n";

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace tarvel::results {
+namespace tarvel::core {
 namespace {
 
 inline int fold(unsigned char c)
@@ -26,4 +26,4 @@ int compareText(std::string_view a, std::string_view b)
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-} // namespace tarvel::results
+} // namespace tarvel::core

@@ -1,9 +1,9 @@
 // The list's text comparison: bytes as unsigned values, ASCII case folded, prefixes first.
-#include "app/results/CompareText.h"
+#include "core/text/CompareText.h"
 
 #include <gtest/gtest.h>
 
-using tarvel::results::compareText;
+using tarvel::core::compareText;
 
 TEST(CompareText, OrdersAsTheListExpects)
 {
