@@ -184,7 +184,7 @@ void copyAllRows(platform::ListView& view)
     QGuiApplication::clipboard()->setText(platform::gbk::toUnicode(rowsAsTabText(headers, rows)));
 }
 
-void installCopyCommands(platform::ListView& view, const std::function<void()>& statistics)
+void installCopyCommands(platform::ListView& view)
 {
     auto* copy = new QAction(QString::fromUtf8("复制"), &view);
     copy->setShortcut(QKeySequence::Copy);
