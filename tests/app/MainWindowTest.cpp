@@ -161,7 +161,13 @@ TEST_F(MainWindow, InitialState)
 
     ASSERT_EQ(form->StatusBar1->panelCount(), 2);
     EXPECT_EQ(form->StatusBar1->panel(0)->width(), 300);
-    EXPECT_EQ(form->StatusBar1->panel(1)->width(), 50);
+    // The last panel is at least its 50 pixels and reaches the bar's right edge, so that the
+    // extractor's texts show whole.
+    EXPECT_GE(form->StatusBar1->panel(1)->width(), 50);
+    EXPECT_GE(form->StatusBar1->panel(1)->geometry().right(), form->StatusBar1->width() - 8);
+    const QString imported = QStringLiteral("完成! 添加 123456 个号码,来自 12 个文件");
+    EXPECT_LE(form->StatusBar1->panel(1)->fontMetrics().horizontalAdvance(imported),
+              form->StatusBar1->panel(1)->contentsRect().width());
     EXPECT_EQ(form->StatusBar1->panelText(0), "");
     EXPECT_EQ(form->StatusBar1->panelText(1), "");
 

@@ -2,7 +2,11 @@
 #include "SummaryCsv.h"
 
 #include "core/csv/CsvRules.h"
+#include "core/text/CompareText.h"
 #include "platform/text/Gbk.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace tarvel::core {
 namespace {
@@ -22,6 +26,29 @@ void appendLine(std::string& out, const std::string& group, std::string_view pro
     out += kCsvLineEnd;
 }
 
+// Names the list's comparison takes as equal keep one order: by their bytes.
+int compareNames(std::string_view a, std::string_view b)
+{
+    const int order = compareText(a, b);
+    return order != 0 ? order : a.compare(b);
+}
+
+struct CityLine {
+    std::string_view province;
+    const CountedName* city;
+};
+
+// The 市 group is one list, as the other two: by rows falling, then by the city's name, then by
+// its province's.
+bool before(const CityLine& a, const CityLine& b)
+{
+    if (a.city->rows != b.city->rows) {
+        return a.city->rows > b.city->rows;
+    }
+    const int order = compareNames(a.city->name, b.city->name);
+    return order != 0 ? order < 0 : compareNames(a.province, b.province) < 0;
+}
+
 } // namespace
 
 std::string summaryCsv(const RowCounts& counts)
@@ -39,10 +66,15 @@ std::string summaryCsv(const RowCounts& counts)
         appendLine(out, provinceGroup, {}, province, counts.total);
     }
     const std::string cityGroup = fromUtf8("市");
+    std::vector<CityLine> cities;
     for (const ProvinceCities& province : counts.cities) {
         for (const CountedName& city : province.cities) {
-            appendLine(out, cityGroup, province.province, city, counts.total);
+            cities.push_back({province.province, &city});
         }
+    }
+    std::sort(cities.begin(), cities.end(), before);
+    for (const CityLine& line : cities) {
+        appendLine(out, cityGroup, line.province, *line.city, counts.total);
     }
     return out;
 }

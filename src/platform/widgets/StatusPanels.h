@@ -1,4 +1,4 @@
-// A status bar of fixed-width text panels.
+// A status bar of fixed-width text panels, the last of which takes the rest of the bar.
 #pragma once
 
 #include <QStatusBar>
