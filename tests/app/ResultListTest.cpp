@@ -530,6 +530,6 @@ TEST_F(ResultList, TheContextMenuOffersItsCommandsInOrder)
         menu->close();
     });
     Q_EMIT form->LVUsers->customContextMenuRequested(rowCentre(0));
-    EXPECT_EQ(entries,
-              (QStringList{QStringLiteral("复制"), QStringLiteral("复制全部"), QStringLiteral("统计"), QStringLiteral("导出 CSV (UTF-8)")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("复制"), QStringLiteral("复制全部"), QStringLiteral("统计"),
+                                    QStringLiteral("导出 CSV (UTF-8)")}));
 }
