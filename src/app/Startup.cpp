@@ -31,7 +31,7 @@ constexpr char kUsage[] = "Usage: tarvel [--help] [--version] [Qt options] [FILE
                           "Tarvel looks up where Chinese mobile numbers are registered (province, city, carrier)\n"
                           "in its prefix table myid.mdb, and asks a web search for the prefixes the table lacks.\n"
                           "Numbers are typed or pasted into the window; the 11-digit numbers in each FILE named\n"
-                          "are added to its input list.\n"
+                          "(any text, or an .xlsx workbook's cells) are added to its input list.\n"
                           "\n"
                           "The table is the one in the program's folder when Tarvel can write there and it holds\n"
                           "myid.mdb (a build, or an unpacked copy); otherwise ~/.local/share/tarvel/myid.mdb\n"
