@@ -111,7 +111,7 @@ QChart* pieChart(const std::vector<core::CountedName>& names, std::uint64_t tota
     return chart;
 }
 
-// A step of 1, 2 or 5 times a power of ten that parts 0..most into at most six ticks.
+// A step of 1, 2 or 5 times a power of ten that divides 0..most into at most six ticks.
 qreal tickStep(std::uint64_t most)
 {
     qreal step = 1;

@@ -3,6 +3,8 @@
 // place.
 #include "AtomicFile.h"
 
+#include "FileBytes.h"
+
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -132,16 +134,8 @@ void AtomicFile::removeTemporary() noexcept
 
 void AtomicFile::write(std::string_view bytes)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWith(errno);
-        }
-        written += static_cast<std::size_t>(n);
+    if (const int error = writeAll(m_fd, bytes)) {
+        failWith(error);
     }
 }
 

@@ -89,6 +89,22 @@ std::string readFileUpTo(const std::string& path, std::size_t limit)
     return bytes;
 }
 
+int writeAll(int fd, std::string_view bytes) noexcept
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 void removeFile(const std::string& path) noexcept
 {
     ::unlink(path.c_str());

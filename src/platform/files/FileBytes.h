@@ -1,5 +1,6 @@
 // Writing a finished byte buffer to a file in one go: the thin step between a writer's sink
-// and the disk; reading a file whole up to a limit; removing a file.
+// and the disk; writing all of a buffer to a descriptor; reading a file whole up to a limit;
+// removing a file.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,10 @@ void writeFileBytes(const QString& path, std::string_view bytes);
 // past limit while it is read, is refused (EFBIG) and never held whole. Throws
 // std::system_error with the reason.
 std::string readFileUpTo(const std::string& path, std::size_t limit);
+
+// Writes all of bytes to the open descriptor fd, again after an interrupted or short write;
+// 0, or the errno of the write that failed.
+int writeAll(int fd, std::string_view bytes) noexcept;
 
 // Removes the name path (a link itself, never its target); a name that is gone already is no
 // failure, nor is any other: the caller has nothing left to do about it.

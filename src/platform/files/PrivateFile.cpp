@@ -2,6 +2,8 @@
 // reported by the call that met it.
 #include "PrivateFile.h"
 
+#include "FileBytes.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,16 +73,8 @@ PrivateFile::~PrivateFile()
 
 void PrivateFile::write(std::string_view bytes)
 {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWith(errno);
-        }
-        written += static_cast<std::size_t>(n);
+    if (const int error = writeAll(m_fd, bytes)) {
+        failWith(error);
     }
 }
 
