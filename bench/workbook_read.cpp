@@ -2,7 +2,8 @@
 // every text a shared string of its own), written once by Tarvel's own spreadsheet writer: the
 // cells' texts through the extractor's scan in this process, and tarvel-lookup --extract on it
 // in a process of its own under GNU time, for its time and peak memory. Goal: under 2 s and
-// under 200 MB.
+// under 200 MB. The shared strings are read on a thread of their own: the time is the wall
+// clock's, and the CPU time the whole process's.
 #include "core/extract/DigitRunScanner.h"
 #include "core/extract/ScanListener.h"
 #include "core/extract/WorkbookText.h"
@@ -108,7 +109,7 @@ void ReadWorkbookInProcess(benchmark::State& state)
     state.counters["numbers"] = static_cast<double>(numbers);
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
 }
-BENCHMARK(ReadWorkbookInProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadWorkbookInProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 // tarvel-lookup --extract on the workbook, its rows to /dev/null, under GNU time: a process
 // forked from the benchmark's would count the benchmark's pages in its peak until exec.

@@ -97,6 +97,30 @@ TEST_F(WorkbookText, HandsOutEveryCellAsALineSheetBySheetInTheWorkbooksOrder)
     EXPECT_LE(book->archivePosition(), book->archiveSize());
 }
 
+TEST_F(WorkbookText, SharedStringsTakeTheirPlacesHoweverFarTheSheetsReadingHasRun)
+{
+    // The shared strings are read beside the sheets; the sheets' texts are held until they are
+    // in, or until the bound: 0 waits for them before the first cell, 9 after the first cell
+    // (a place of a string and a line end), and so on; the standard bound holds the whole
+    // workbook.
+    std::vector<std::size_t> bounds{core::WorkbookLimits{}.heldBytes};
+    for (std::size_t held = 0; held <= 64; ++held) {
+        bounds.push_back(held);
+    }
+    for (const std::size_t held : bounds) {
+        SCOPED_TRACE(held);
+        core::WorkbookLimits limits;
+        limits.heldBytes = held;
+        const Descriptor fd(files->localPath("shared.xlsx"));
+        const std::unique_ptr<core::WorkbookText> book = core::WorkbookText::open(fd.get(), limits);
+        ASSERT_NE(book, nullptr);
+        // A string of two runs less its phonetic guide; an index no string has as an empty line.
+        EXPECT_EQ(cellText(*book), "13800138000\n1380013\n张三\n15000000001\n\n+86 139-1234-5678 \n"
+                                   "13800138000\n"
+                                   "备注\n13600000000\n");
+    }
+}
+
 TEST_F(WorkbookText, TheExtractorFindsTheNumbersOfWorkbooksFromRealWriters)
 {
     // Tarvel's own export: shared strings, one of them in two cells, and a second sheet.
@@ -176,9 +200,11 @@ TEST_F(WorkbookText, RefusesAWorkbookThatBreaksABound)
         {"not-a-zip.xlsx", standard, "the archive is damaged"},
         {"external-entity.xlsx", standard, "xl/worksheets/sheet1.xml holds a document type declaration"},
         {"entity-expansion.xlsx", standard, "xl/workbook.xml holds a document type declaration"},
+        {"strings-entity.xlsx", standard, "xl/sharedStrings.xml holds a document type declaration"},
         // Counted as it inflates: whether the headers tell the truth or claim 4 KiB.
         {"bomb.xlsx", standard, "xl/worksheets/sheet2.xml unpacks to more than 64 MiB"},
         {"bomb-lying.xlsx", standard, "xl/worksheets/sheet2.xml unpacks to more than 64 MiB"},
+        {"strings-bomb.xlsx", standard, "xl/sharedStrings.xml unpacks to more than 64 MiB"},
         {"book.xlsx", twelveCells, "more than 12 cells"},
         {"book.xlsx", core::WorkbookLimits{standard.partBytes, 13}, nullptr},
     };
@@ -199,6 +225,27 @@ TEST_F(WorkbookText, RefusesAWorkbookThatBreaksABound)
             EXPECT_NE(refused.find(c.reason), std::string::npos) << refused;
         }
     }
+}
+
+TEST_F(WorkbookText, AWorkbookLetGoWhileItsSharedStringsAreReadStopsTheirReading)
+{
+    // The wait for the strings lets the caller's messages through; a caller that gives up
+    // there (its pace throws) lets the workbook go while the strings' thread still reads.
+    struct GaveUp {};
+    int paced = 0;
+    const Descriptor fd(files->localPath("strings-bomb.xlsx"));
+    EXPECT_THROW(
+        {
+            const std::unique_ptr<core::WorkbookText> book = core::WorkbookText::open(fd.get(), {}, [&paced] {
+                if (++paced == 2) {
+                    throw GaveUp{};
+                }
+            });
+            ASSERT_NE(book, nullptr);
+            cellText(*book);
+        },
+        GaveUp);
+    EXPECT_EQ(paced, 2);
 }
 
 TEST_F(WorkbookText, AnyOtherFileIsNoWorkbookAndIsLeftUnread)

@@ -1,7 +1,9 @@
 // The archive through libzip, over a source of our own that reads the file with pread and
 // counts what it read; each part inflated in blocks and counted as it inflates, whatever its
 // header says; the XML through QXmlStreamReader fed block by block, so that a sheet is never
-// held whole: only the shared strings are kept, bounded as a part is.
+// held whole: only the shared strings are kept, bounded as a part is. The shared strings are
+// read on a thread of their own, over an archive of their own, while the first sheet's tokens are
+// read: the two take about as long, and a sheet's cells only name the strings by number.
 #include "WorkbookText.h"
 
 #include <QCoreApplication>
@@ -12,9 +14,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarvel::core {
@@ -25,6 +34,8 @@ class Texts {
 };
 
 constexpr std::size_t kInflateBlock = std::size_t{64} * 1024;
+// How often the wait for the shared strings lets the window's messages through.
+constexpr std::chrono::milliseconds kPaceWhileWaiting{20};
 // A number's value longer than this is no number a cell holds.
 constexpr std::size_t kMaxValueBytes = 64;
 // The most digits a whole number may have before its point: a double ends near 1.8E308.
@@ -64,6 +75,32 @@ bool named(const QXmlStreamReader& xml, const char* name)
     const QStringView qualified = xml.name();
     const qsizetype colon = qualified.indexOf(u':');
     return (colon < 0 ? qualified : qualified.mid(colon + 1)) == QLatin1String(name);
+}
+
+// The elements of the sheets and the shared strings that give the cells' texts.
+enum class Tag { Cell, Value, InlineString, Phonetic, Text, StringItem, Other };
+
+// What the element is, by its local name as named() tells it; told by hand, as it is asked of
+// every element of a sheet of millions.
+Tag tagOf(const QXmlStreamReader& xml)
+{
+    QStringView name = xml.name();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == u':') {
+            name = name.mid(i + 1);
+            break;
+        }
+    }
+    switch (name.size()) {
+    case 1:
+        return name[0] == u'c' ? Tag::Cell : name[0] == u'v' ? Tag::Value : name[0] == u't' ? Tag::Text : Tag::Other;
+    case 2:
+        return name == u"is" ? Tag::InlineString : name == u"si" ? Tag::StringItem : Tag::Other;
+    case 3:
+        return name == u"rPh" ? Tag::Phonetic : Tag::Other;
+    default:
+        return Tag::Other;
+    }
 }
 
 } // namespace
@@ -278,6 +315,109 @@ private:
     bool m_ended = false;
 };
 
+// Reads the shared strings on a thread of its own, from the first call of read() on; stopped
+// (at its next block) when the workbook is let go before they are in.
+class WorkbookText::StringsLoader {
+public:
+    StringsLoader(int fd, std::uint64_t size, std::string part, const WorkbookLimits& limits)
+        : m_thread([this, fd, size, part = std::move(part), limits] { run(fd, size, part, limits); })
+    {
+    }
+    ~StringsLoader()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    StringsLoader(const StringsLoader&) = delete;
+    StringsLoader& operator=(const StringsLoader&) = delete;
+
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+
+    // The strings, once they are in; pace is called now and then while they are waited for.
+    // Throws what ended their reading.
+    SharedStrings take(const std::function<void()>& pace)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            while (!done()) {
+                if (pace) {
+                    lock.unlock();
+                    pace();
+                    lock.lock();
+                    m_ended.wait_for(lock, kPaceWhileWaiting, [this] { return done(); });
+                } else {
+                    m_ended.wait(lock, [this] { return done(); });
+                }
+            }
+        }
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        return std::move(m_strings);
+    }
+
+private:
+    struct Stopped {};
+
+    void run(int fd, std::uint64_t size, const std::string& name, const WorkbookLimits& limits)
+    {
+        try {
+            const std::function<void()> stopping = [this] {
+                if (m_stop) {
+                    throw Stopped{};
+                }
+            };
+            const Archive archive(fd, size);
+            Part part(archive, name, limits, stopping);
+            read(part);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done.store(true, std::memory_order_release);
+        }
+        m_ended.notify_all();
+    }
+
+    void read(Part& part)
+    {
+        int inPhonetic = 0;
+        bool inText = false;
+        for (QXmlStreamReader::TokenType token; (token = part.next()) != QXmlStreamReader::EndDocument;) {
+            const QXmlStreamReader& xml = part.xml();
+            if (token == QXmlStreamReader::StartElement) {
+                const Tag tag = tagOf(xml);
+                if (tag == Tag::Phonetic) {
+                    ++inPhonetic;
+                } else if (tag == Tag::Text) {
+                    inText = inPhonetic == 0;
+                }
+            } else if (token == QXmlStreamReader::EndElement) {
+                const Tag tag = tagOf(xml);
+                if (tag == Tag::Phonetic) {
+                    --inPhonetic;
+                } else if (tag == Tag::Text) {
+                    inText = false;
+                } else if (tag == Tag::StringItem) {
+                    // The texts come from a part of at most the limit's bytes, far below 4 GiB.
+                    m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
+                }
+            } else if (token == QXmlStreamReader::Characters && inText) {
+                appendUtf8(m_strings.text, xml.text());
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    SharedStrings m_strings;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: it starts once the rest is in place
+};
+
 namespace {
 
 // A relationship's target as a part name: relative to the folder of the part whose
@@ -313,6 +453,7 @@ std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& l
         return nullptr;
     }
     std::unique_ptr<WorkbookText> book(new WorkbookText);
+    book->m_fd = fd;
     book->m_limits = limits;
     book->m_pace = pace;
     book->m_archive = std::make_unique<Archive>(fd, static_cast<std::uint64_t>(info.st_size));
@@ -361,37 +502,12 @@ std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& l
         }
     }
     if (!links.sharedStrings.empty()) {
-        book->loadSharedStrings(links.sharedStrings);
+        // Opened once here, so that a workbook naming shared strings it cannot give is
+        // refused as it is opened; read from the first read() on.
+        const Part strings(*book->m_archive, links.sharedStrings, limits, book->m_pace);
+        book->m_sharedStringsPart = links.sharedStrings;
     }
     return book;
-}
-
-void WorkbookText::loadSharedStrings(const std::string& name)
-{
-    Part part(*m_archive, name, m_limits, m_pace);
-    int inPhonetic = 0;
-    bool inText = false;
-    for (QXmlStreamReader::TokenType token; (token = part.next()) != QXmlStreamReader::EndDocument;) {
-        const QXmlStreamReader& xml = part.xml();
-        if (token == QXmlStreamReader::StartElement) {
-            if (named(xml, "rPh")) {
-                ++inPhonetic;
-            } else if (named(xml, "t")) {
-                inText = inPhonetic == 0;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (named(xml, "rPh")) {
-                --inPhonetic;
-            } else if (named(xml, "t")) {
-                inText = false;
-            } else if (named(xml, "si")) {
-                // The texts come from a part of at most the limit's bytes, far below 4 GiB.
-                m_sharedEnds.push_back(static_cast<std::uint32_t>(m_sharedText.size()));
-            }
-        } else if (token == QXmlStreamReader::Characters && inText) {
-            appendUtf8(m_sharedText, xml.text());
-        }
-    }
 }
 
 std::uint64_t WorkbookText::archivePosition() const
@@ -427,9 +543,30 @@ std::size_t WorkbookText::read(char* buffer, std::size_t capacity)
 // Reads the sheets' tokens until some text is out or the last sheet has ended.
 bool WorkbookText::nextCellText()
 {
+    if (!m_sharedStringsPart.empty()) {
+        m_loader = std::make_unique<StringsLoader>(m_fd, m_archive->size(), std::move(m_sharedStringsPart), m_limits);
+        m_sharedStringsPart.clear();
+        m_stringsIn = false;
+    }
     while (m_out.empty()) {
+        if (!m_stringsIn) {
+            const std::size_t held = m_held.size() + m_heldStrings.size() * sizeof m_heldStrings.front();
+            if (m_loader->done() || held >= m_limits.heldBytes) {
+                takeSharedStrings();
+                continue;
+            }
+        } else if (m_heldNext < m_heldStrings.size() || m_heldFrom < m_held.size()) {
+            handOutHeld();
+            continue;
+        }
         if (m_part == nullptr) {
             if (m_nextSheet == m_sheets.size()) {
+                if (!m_stringsIn) {
+                    // A workbook whose shared strings cannot be read is refused, whether or
+                    // not a cell names one.
+                    takeSharedStrings();
+                    continue;
+                }
                 return false;
             }
             m_part = std::make_unique<Part>(*m_archive, m_sheets[m_nextSheet++], m_limits, m_pace);
@@ -441,7 +578,8 @@ bool WorkbookText::nextCellText()
             m_part.reset();
             break;
         case QXmlStreamReader::StartElement:
-            if (named(xml, "c")) {
+            switch (tagOf(xml)) {
+            case Tag::Cell: {
                 if (++m_cells > m_limits.cells) {
                     throw WorkbookError(text(Texts::tr("the workbook holds more than %L1 cells").arg(m_limits.cells)));
                 }
@@ -453,27 +591,43 @@ bool WorkbookText::nextCellText()
                         ? CellType::Text
                         : CellType::None;
                 m_value.clear();
-            } else if (named(xml, "v")) {
+                break;
+            }
+            case Tag::Value:
                 ++m_inValue;
-            } else if (named(xml, "is")) {
+                break;
+            case Tag::InlineString:
                 ++m_inInline;
-            } else if (named(xml, "rPh")) {
+                break;
+            case Tag::Phonetic:
                 ++m_inPhonetic;
-            } else if (named(xml, "t") && m_inInline > 0) {
-                ++m_inInlineText;
+                break;
+            case Tag::Text:
+                m_inInlineText += m_inInline > 0 ? 1 : 0;
+                break;
+            default:
+                break;
             }
             break;
         case QXmlStreamReader::EndElement:
-            if (named(xml, "c")) {
+            switch (tagOf(xml)) {
+            case Tag::Cell:
                 cellEnded();
-            } else if (named(xml, "v")) {
+                break;
+            case Tag::Value:
                 --m_inValue;
-            } else if (named(xml, "is")) {
+                break;
+            case Tag::InlineString:
                 --m_inInline;
-            } else if (named(xml, "rPh")) {
+                break;
+            case Tag::Phonetic:
                 --m_inPhonetic;
-            } else if (named(xml, "t") && m_inInlineText > 0) {
-                --m_inInlineText;
+                break;
+            case Tag::Text:
+                m_inInlineText -= m_inInlineText > 0 ? 1 : 0;
+                break;
+            default:
+                break;
             }
             break;
         case QXmlStreamReader::Characters:
@@ -482,7 +636,7 @@ bool WorkbookText::nextCellText()
             }
             if (m_inInlineText > 0 || (m_inValue > 0 && m_type == CellType::Text)) {
                 // A text goes out as it comes, however long.
-                appendUtf8(m_out, xml.text());
+                appendUtf8(m_stringsIn ? m_out : m_held, xml.text());
             } else if (m_inValue > 0 && m_value.size() <= kMaxValueBytes) {
                 appendUtf8(m_value, xml.text());
             }
@@ -497,19 +651,62 @@ bool WorkbookText::nextCellText()
 // Puts out what a number or a shared string's index stands for, then the cell's line end.
 void WorkbookText::cellEnded()
 {
+    std::string& out = m_stringsIn ? m_out : m_held;
     if (m_type == CellType::Number) {
-        appendWholeNumber(m_value, m_out);
+        appendWholeNumber(m_value, out);
     } else if (m_type == CellType::SharedString) {
         char* end = nullptr;
         const unsigned long index = std::strtoul(m_value.c_str(), &end, 10);
-        if (!m_value.empty() && *end == '\0' && index < m_sharedEnds.size()) {
-            const std::uint32_t begin = index == 0 ? 0 : m_sharedEnds[index - 1];
-            m_out.append(m_sharedText, begin, m_sharedEnds[index] - begin);
+        // An index past 4 Gi names no string: a part of 64 MiB holds fewer.
+        if (!m_value.empty() && *end == '\0' && index <= std::numeric_limits<std::uint32_t>::max()) {
+            if (m_stringsIn) {
+                m_strings.append(static_cast<std::uint32_t>(index), out);
+            } else {
+                // The held text stays below 4 GiB: it is let out at its bound, and a cell's
+                // text comes from one part; both bounds are far below that.
+                m_heldStrings.emplace_back(static_cast<std::uint32_t>(m_held.size()),
+                                           static_cast<std::uint32_t>(index));
+            }
         }
     }
-    m_out += '\n';
+    out += '\n';
     m_type = CellType::None;
     m_value.clear();
+}
+
+// Waits for the shared strings; what was held is handed out next.
+void WorkbookText::takeSharedStrings()
+{
+    m_strings = m_loader->take(m_pace);
+    m_loader.reset();
+    m_stringsIn = true;
+}
+
+// Hands out what was held while the shared strings were read, a block at a time, the strings
+// in their places.
+void WorkbookText::handOutHeld()
+{
+    while (m_out.size() < kInflateBlock && m_heldNext < m_heldStrings.size()) {
+        const auto [at, index] = m_heldStrings[m_heldNext++];
+        m_out.append(m_held, m_heldFrom, at - m_heldFrom);
+        m_heldFrom = at;
+        m_strings.append(index, m_out);
+    }
+    if (m_heldNext == m_heldStrings.size()) {
+        m_out.append(m_held, m_heldFrom);
+        std::string().swap(m_held);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(m_heldStrings);
+        m_heldNext = 0;
+        m_heldFrom = 0;
+    }
+}
+
+void WorkbookText::SharedStrings::append(std::uint32_t index, std::string& out) const
+{
+    if (index < ends.size()) {
+        const std::uint32_t begin = index == 0 ? 0 : ends[index - 1];
+        out.append(text, begin, ends[index] - begin);
+    }
 }
 
 bool appendWholeNumber(std::string_view value, std::string& out)

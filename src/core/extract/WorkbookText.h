@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvel::core {
@@ -30,16 +31,20 @@ struct WorkbookLimits {
     std::uint64_t partBytes = std::uint64_t{64} * 1024 * 1024;
     // The most cells of all sheets together.
     std::uint64_t cells = 10'000'000;
+    // The most the sheets' reading holds while the shared strings are still being read (the
+    // cells' texts, and 8 bytes for each place where a shared string goes); there it waits.
+    std::size_t heldBytes = std::size_t{32} * 1024 * 1024;
 };
 
 class WorkbookText {
 public:
-    // The workbook in the regular file fd (not taken over; read with pread, so its offset
-    // is not moved), or nothing when its bytes are no zip archive or the archive holds no
-    // xl/workbook.xml: a text to be scanned as such. Reads the archive's directory, the
-    // sheets' list and order and the shared strings. Throws WorkbookError when a zip
-    // archive cannot be read or the workbook breaks a limit or holds a document type
-    // declaration; no external entity is ever loaded.
+    // The workbook in the regular file fd (not taken over, and to stay open while the
+    // workbook lives; read with pread, so its offset is not moved), or nothing when its bytes
+    // are no zip archive or the archive holds no xl/workbook.xml: a text to be scanned as
+    // such. Reads the archive's directory and the sheets' list and order. Throws
+    // WorkbookError when a zip archive cannot be read, a part the workbook names is missing,
+    // or those parts break a limit or hold a document type declaration; no external entity
+    // is ever loaded.
     static std::unique_ptr<WorkbookText> open(int fd, const WorkbookLimits& limits = {},
                                               const std::function<void()>& pace = {});
     ~WorkbookText();
@@ -48,7 +53,8 @@ public:
 
     // Fills buffer with up to capacity next bytes of the cells' texts (UTF-8), each cell's
     // text followed by a line end, so that no two cells run together; 0 at the end. Throws
-    // WorkbookError as open() does. A shared string is the text of its runs, less their
+    // WorkbookError as open() does, for the sheets and the shared strings, which the first
+    // call starts reading on a thread of its own. A shared string is the text of its runs, less their
     // phonetic guides; an inline string likewise; a formula's text result as it is; a
     // number that is whole as its digits, also when stored in exponent form ("1.3800138E10"
     // gives "13800138000"); other numbers, truth values and errors give an empty line.
@@ -67,22 +73,41 @@ public:
 private:
     class Archive;
     class Part;
+    class StringsLoader;
+
+    // The shared strings, one after another, and where each ends.
+    struct SharedStrings {
+        std::string text;
+        std::vector<std::uint32_t> ends;
+        void append(std::uint32_t index, std::string& out) const;
+    };
 
     WorkbookText();
-    void loadSharedStrings(const std::string& name);
     bool nextCellText();
     void cellEnded();
+    void takeSharedStrings();
+    void handOutHeld();
 
+    int m_fd = -1;
     std::unique_ptr<Archive> m_archive;
     WorkbookLimits m_limits;
     std::function<void()> m_pace;
     std::vector<std::string> m_sheets; // the worksheets' part names, in the workbook's order
     std::size_t m_nextSheet = 0;
     std::unique_ptr<Part> m_part; // the sheet being read
-    // The shared strings, one after another, and where each ends.
-    std::string m_sharedText;
-    std::vector<std::uint32_t> m_sharedEnds;
     std::uint64_t m_cells = 0;
+
+    // The shared strings are read on a thread of their own while the sheets' reading goes on:
+    // until they are in, the cells' texts are held with the places where a shared string
+    // goes (where in m_held, which string), bounded; then handed out in order.
+    std::string m_sharedStringsPart; // to be read; empty once started, or when there is none
+    std::unique_ptr<StringsLoader> m_loader;
+    bool m_stringsIn = true;
+    SharedStrings m_strings;
+    std::string m_held;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_heldStrings;
+    std::size_t m_heldNext = 0; // while handing out: the next place, and where the text stands
+    std::size_t m_heldFrom = 0;
 
     // The cell being read: its type, the value kept for a number or a shared string's index,
     // and where it stands among the elements that give its text.

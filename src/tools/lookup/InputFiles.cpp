@@ -88,7 +88,9 @@ InputFiles::InputFiles(const std::vector<std::string>& names, bool workbooks)
 
 InputFiles::~InputFiles()
 {
-    for (const Input& input : m_inputs) {
+    for (Input& input : m_inputs) {
+        // A workbook may still be reading its file on a thread of its own.
+        input.workbook.reset();
         ::close(input.fd);
     }
 }

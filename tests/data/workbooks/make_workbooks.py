@@ -8,7 +8,8 @@ entry. Every number a test expects is listed in expected.txt, one per line, in r
 
     make_workbooks.py FOLDER [--bomb] [--large]
 
---bomb also writes the two workbooks whose sheet unpacks past 64 MiB (about 130 KB each);
+--bomb also writes the two workbooks whose sheet unpacks past 64 MiB (about 130 KB each) and
+one whose shared strings do;
 --large a workbook of 20,000 rows of 5 cells, one number in each row (large.xlsx).
 """
 
@@ -72,6 +73,39 @@ def sheet_xml(body):
             % (MAIN, body)).encode()
 
 
+def shared_strings_book(path, strings=None):
+    """Two sheets whose cells name shared strings between inline strings and numbers, written
+    part by part as Excel lays them out: a string of two runs with a phonetic guide, one named
+    twice, and an index no string has."""
+    rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    if strings is None:
+        strings = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s" count="5" uniqueCount="4">'
+                   '<si><t>13800138000</t></si>'
+                   '<si><r><t>张</t></r><r><rPr><b/></rPr><t>三</t></r><rPh sb="0" eb="2"><t>zhang</t></rPh></si>'
+                   '<si><t xml:space="preserve">+86 139-1234-5678 </t></si>'
+                   '<si><t>备注</t></si></sst>' % MAIN).encode()
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("xl/workbook.xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s"><sheets>'
+                   '<sheet name="一" sheetId="1" r:id="rId1"/><sheet name="二" sheetId="2" r:id="rId2"/>'
+                   '</sheets></workbook>' % (MAIN, rels))
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?>'
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+                   '<Relationship Id="rId2" Type="%s/worksheet" Target="worksheets/sheet2.xml"/>'
+                   '<Relationship Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+                   '</Relationships>' % (rels, rels, rels))
+        z.writestr("xl/worksheets/sheet1.xml", sheet_xml(
+            '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>1380013</t></is></c>'
+            '<c r="C1" t="s"><v>1</v></c><c r="D1"><v>15000000001</v></c><c r="E1" t="s"><v>99</v></c>'
+            '<c r="F1" t="s"><v>2</v></c></row>'
+            '<row r="2"><c r="A2" t="s"><v>0</v></c></row>'))
+        z.writestr("xl/worksheets/sheet2.xml", sheet_xml(
+            '<row r="1"><c r="A1" t="s"><v>3</v></c><c r="B1" t="str"><f>A1</f><v>13600000000</v></c></row>'))
+        z.writestr("xl/sharedStrings.xml", strings)
+
+
 def lie_about_sizes(path, name, size):
     """Patches the local and central headers of entry name to claim size unpacked bytes."""
     with zipfile.ZipFile(path) as z:
@@ -120,6 +154,10 @@ def main():
     rewrite(at("book.xlsx"), at("entity-expansion.xlsx"), {"xl/workbook.xml": (
         b'<?xml version="1.0"?><!DOCTYPE workbook [<!ENTITY a "13800138000"><!ENTITY b "&a;&a;&a;&a;">]>'
         b'<workbook xmlns="' + MAIN.encode() + b'"><sheets>&b;</sheets></workbook>')})
+    shared_strings_book(at("shared.xlsx"))
+    shared_strings_book(at("strings-entity.xlsx"), (
+        b'<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY xxe SYSTEM "file:///etc/passwd">]>'
+        b'<sst xmlns="' + MAIN.encode() + b'"><si><t>&xxe;</t></si></sst>'))
     # Not a workbook: a zip without xl/workbook.xml, and text under a workbook's name.
     with zipfile.ZipFile(at("stored.zip"), "w", zipfile.ZIP_STORED) as z:
         z.writestr("numbers.txt", "13600000000\n")
@@ -136,6 +174,8 @@ def main():
         rewrite(at("book.xlsx"), at("bomb.xlsx"), {"xl/worksheets/sheet2.xml": bomb})
         rewrite(at("book.xlsx"), at("bomb-lying.xlsx"), {"xl/worksheets/sheet2.xml": bomb})
         lie_about_sizes(at("bomb-lying.xlsx"), "xl/worksheets/sheet2.xml", 4096)
+        shared_strings_book(at("strings-bomb.xlsx"), (
+            '<sst xmlns="%s"><si><t>13800138000</t></si>%s</sst>' % (MAIN, " " * (65 << 20))).encode())
 
     if "--large" in sys.argv:
         wb = openpyxl.Workbook(write_only=True)
