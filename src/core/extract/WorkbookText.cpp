@@ -22,7 +22,10 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -316,17 +319,37 @@ private:
 };
 
 // Reads the shared strings on a thread of its own, from the first call of read() on; stopped
-// (at its next block) when the workbook is let go before they are in.
+// (at its next block) when the workbook is let go before they are in. Where no thread can be
+// started, they are read at once on the caller's.
 class WorkbookText::StringsLoader {
 public:
-    StringsLoader(int fd, std::uint64_t size, std::string part, const WorkbookLimits& limits)
-        : m_thread([this, fd, size, part = std::move(part), limits] { run(fd, size, part, limits); })
+    StringsLoader(int fd, std::uint64_t size, const std::string& part, const WorkbookLimits& limits)
     {
+        // The thread takes none of the process's signals: a program's handler (the tool's,
+        // which removes its temporary files) runs on the thread that holds them back while
+        // it arms itself.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+            sigdelset(&all, fault);
+        }
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        try {
+            m_thread = std::thread([this, fd, size, part, limits] { run(fd, size, part, limits); });
+        } catch (const std::system_error&) {
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            run(fd, size, part, limits);
+            return;
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ~StringsLoader()
     {
         m_stop = true;
-        m_thread.join();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
     }
     StringsLoader(const StringsLoader&) = delete;
     StringsLoader& operator=(const StringsLoader&) = delete;
@@ -415,7 +438,7 @@ private:
     std::condition_variable m_ended;
     SharedStrings m_strings;
     std::exception_ptr m_error;
-    std::thread m_thread; // last: it starts once the rest is in place
+    std::thread m_thread;
 };
 
 namespace {
@@ -544,7 +567,7 @@ std::size_t WorkbookText::read(char* buffer, std::size_t capacity)
 bool WorkbookText::nextCellText()
 {
     if (!m_sharedStringsPart.empty()) {
-        m_loader = std::make_unique<StringsLoader>(m_fd, m_archive->size(), std::move(m_sharedStringsPart), m_limits);
+        m_loader = std::make_unique<StringsLoader>(m_fd, m_archive->size(), m_sharedStringsPart, m_limits);
         m_sharedStringsPart.clear();
         m_stringsIn = false;
     }
