@@ -19,8 +19,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <initializer_list>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -131,6 +134,18 @@ TEST_F(OpenFiles, OpenFromTheTitleBarMenuReadsTheFilesChosen)
     expected.insert(expected.end(), kCsvNumbers.begin(), kCsvNumbers.end());
     EXPECT_EQ(lines(), initialPlus(expected));
     EXPECT_EQ(status(), finished(static_cast<int>(expected.size()), 2));
+}
+
+TEST_F(OpenFiles, CtrlOOpensTheDialogWhereverTheKeyboardIsInTheWindow)
+{
+    EXPECT_EQ(form->openAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    int asked = 0;
+    for (QWidget* focus : std::initializer_list<QWidget*>{form->Memo1, form->LVUsers, form->suiButton1}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(testsupport::dialogs().openDialogs, ++asked);
+    }
+    EXPECT_EQ(lines(), initialLines);
 }
 
 TEST_F(OpenFiles, AWorkbookDroppedOnTheInputListAddsItsNumbers)
