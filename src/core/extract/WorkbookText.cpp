@@ -71,29 +71,31 @@ void appendUtf8(std::string& out, QStringView text)
     throw WorkbookError(text(Texts::tr("the archive is damaged: %1").arg(reason)));
 }
 
-// The element's local name is name, whatever prefix it has (the sheets and shared strings are
-// read without namespace processing, which costs a lookup per element).
-bool named(const QXmlStreamReader& xml, const char* name)
+// The element's local name, whatever prefix it has (the sheets and shared strings are read
+// without namespace processing, which costs a lookup per element); looked for by hand, as it is
+// asked of every element of a sheet of millions.
+QStringView localName(const QXmlStreamReader& xml)
 {
     const QStringView qualified = xml.name();
-    const qsizetype colon = qualified.indexOf(u':');
-    return (colon < 0 ? qualified : qualified.mid(colon + 1)) == QLatin1String(name);
+    for (qsizetype i = 0; i < qualified.size(); ++i) {
+        if (qualified[i] == u':') {
+            return qualified.mid(i + 1);
+        }
+    }
+    return qualified;
+}
+
+bool named(const QXmlStreamReader& xml, const char* name)
+{
+    return localName(xml) == QLatin1String(name);
 }
 
 // The elements of the sheets and the shared strings that give the cells' texts.
 enum class Tag { Cell, Value, InlineString, Phonetic, Text, StringItem, Other };
 
-// What the element is, by its local name as named() tells it; told by hand, as it is asked of
-// every element of a sheet of millions.
 Tag tagOf(const QXmlStreamReader& xml)
 {
-    QStringView name = xml.name();
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] == u':') {
-            name = name.mid(i + 1);
-            break;
-        }
-    }
+    const QStringView name = localName(xml);
     switch (name.size()) {
     case 1:
         return name[0] == u'c' ? Tag::Cell : name[0] == u'v' ? Tag::Value : name[0] == u't' ? Tag::Text : Tag::Other;
