@@ -3,6 +3,8 @@
 // line per cell, every sheet in the workbook's order and its rows and cells in order.
 #pragma once
 
+#include "CellText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,7 +38,7 @@ struct WorkbookLimits {
     std::size_t heldBytes = std::size_t{32} * 1024 * 1024;
 };
 
-class WorkbookText {
+class WorkbookText : public CellText {
 public:
     // The workbook in the regular file fd (not taken over, and to stay open while the
     // workbook lives; read with pread, so its offset is not moved), or nothing when its bytes
@@ -47,7 +49,7 @@ public:
     // is ever loaded.
     static std::unique_ptr<WorkbookText> open(int fd, const WorkbookLimits& limits = {},
                                               const std::function<void()>& pace = {});
-    ~WorkbookText();
+    ~WorkbookText() override;
     WorkbookText(const WorkbookText&) = delete;
     WorkbookText& operator=(const WorkbookText&) = delete;
 
@@ -59,17 +61,17 @@ public:
     // is; a number that is whole as its digits, also when stored in exponent form
     // ("1.3800138E10" gives "13800138000"); other numbers, truth values and errors give an
     // empty line.
-    std::size_t read(char* buffer, std::size_t capacity);
+    std::size_t read(char* buffer, std::size_t capacity) override;
 
     // Where in the archive file the reading stands (in the part being read, whose packed
     // bytes it reads in order), and the file's size: how far the reading has got.
-    std::uint64_t archivePosition() const;
-    std::uint64_t archiveSize() const;
+    std::uint64_t archivePosition() const override;
+    std::uint64_t archiveSize() const override;
 
     // Called now and then while the reading runs, also where it hands out no text (a
     // long part of shared strings, a sheet of empty cells): the window lets its messages
     // through there.
-    void setPace(std::function<void()> pace);
+    void setPace(std::function<void()> pace) override;
 
 private:
     class Archive;
