@@ -224,6 +224,11 @@ TEST(XlsText, RefusesADamagedOrProtectedWorkbookWithItsReason)
     for (int i = 0; i < 5000; ++i) {
         crowded.emplace_back("s" + std::to_string(i), "");
     }
+    // The chain of the mini stream's sectors, which hold the workbook stream, broken: the file is
+    // the header, the mini stream, its allocation table, the directory and the allocation table.
+    std::string smallStreamCut = biff::compoundFile({{"Workbook", goodStream}});
+    smallStreamCut.replace(1024, 512, std::string(512, '\xFF'));
+
     core::WorkbookLimits twoCells;
     twoCells.cells = 2;
     core::WorkbookLimits smallParts;
@@ -278,7 +283,10 @@ TEST(XlsText, RefusesADamagedOrProtectedWorkbookWithItsReason)
         {"shared strings past the part limit", xls({{{biff::labelSst(0, 0, 0)}}}, longStrings), smallParts,
          "the shared strings take more than 0 MiB"},
         {"a directory of 5,001 entries", biff::compoundFile(crowded), {}, "more than 4096 entries"},
+        {"a stream's sectors missing", smallStreamCut, {}, "the compound file is damaged"},
     };
+    // What libgsf would warn of on a damaged file is part of the reason, never written out.
+    testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string read = readAll(c.file, c.limits);
@@ -289,6 +297,7 @@ TEST(XlsText, RefusesADamagedOrProtectedWorkbookWithItsReason)
             EXPECT_NE(read.find(c.reason), std::string::npos) << read;
         }
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(XlsText, FilesThatAreNoWorkbookAreLeftToTheOtherReaders)

@@ -29,22 +29,39 @@ constexpr std::size_t kHeaderSize = 512;
 
 // The last warning libgsf gave on this thread: the reason of the failure that follows it.
 thread_local std::string t_lastWarning;
+// Whether this thread is inside a call of libgsf: some of its files log without a domain of
+// their own, and other messages without one go on as glib would write them.
+thread_local int t_inLibgsf = 0;
 
-void keepWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message, gpointer /*data*/)
+void keepWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
 {
+    if (domain == nullptr && t_inLibgsf == 0) {
+        g_log_default_handler(domain, level, message, data);
+        return;
+    }
     t_lastWarning = message != nullptr ? message : "";
 }
 
-void quietLibgsf()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_RECURSION);
-        for (const char* domain : {"libgsf", "libgsf:msole"}) {
-            g_log_set_handler(domain, levels, keepWarning, nullptr);
+// Around every call of libgsf: its warnings become the reason of a failure.
+class InLibgsf {
+public:
+    InLibgsf()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_RECURSION);
+            for (const char* domain : {"libgsf", "libgsf:msole", static_cast<const char*>(nullptr)}) {
+                g_log_set_handler(domain, levels, keepWarning, nullptr);
+            }
+        });
+        if (t_inLibgsf++ == 0) {
+            t_lastWarning.clear();
         }
-    });
-}
+    }
+    ~InLibgsf() { --t_inLibgsf; }
+    InLibgsf(const InLibgsf&) = delete;
+    InLibgsf& operator=(const InLibgsf&) = delete;
+};
 
 std::string reasonOf(GError* error, const char* otherwise)
 {
@@ -205,8 +222,7 @@ std::unique_ptr<CompoundFile> CompoundFile::open(int fd)
         std::memcmp(header, kSignature, sizeof kSignature) != 0) {
         return nullptr;
     }
-    quietLibgsf();
-    t_lastWarning.clear();
+    const InLibgsf quiet;
 
     auto handles = std::make_unique<Handles>();
     handles->input = objectCast<DescriptorInput>(g_object_new(descriptorInputType(), nullptr));
@@ -242,6 +258,7 @@ bool CompoundFile::openStream(std::initializer_list<std::string_view> names)
         g_object_unref(m_handles->stream);
         m_handles->stream = nullptr;
     }
+    const InLibgsf quiet;
     const int children = gsf_infile_num_children(m_handles->root);
     for (const std::string_view wanted : names) {
         for (int i = 0; i < children; ++i) {
@@ -250,7 +267,6 @@ bool CompoundFile::openStream(std::initializer_list<std::string_view> names)
                 g_ascii_strncasecmp(name, wanted.data(), wanted.size()) != 0) {
                 continue;
             }
-            t_lastWarning.clear();
             GsfInput* child = gsf_infile_child_by_index(m_handles->root, i);
             if (child == nullptr) {
                 throw CompoundFileError(std::string(wanted) + ": " + reasonOf(nullptr, "its sectors cannot be read"));
@@ -288,7 +304,7 @@ std::size_t CompoundFile::read(char* buffer, std::size_t capacity)
     if (count == 0) {
         return 0;
     }
-    t_lastWarning.clear();
+    const InLibgsf quiet;
     const gsf_off_t at = gsf_input_tell(stream);
     if (gsf_input_read(stream, count, reinterpret_cast<guint8*>(buffer)) == nullptr) {
         throw CompoundFileError("the stream " +
@@ -302,6 +318,7 @@ void CompoundFile::seek(std::uint64_t offset)
 {
     GsfInput* stream = m_handles->stream;
     if (stream != nullptr) {
+        const InLibgsf quiet;
         const auto to = static_cast<gsf_off_t>(std::min(offset, streamSize()));
         gsf_input_seek(stream, to, G_SEEK_SET);
     }
