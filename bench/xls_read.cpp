@@ -1,5 +1,6 @@
-// Reading Excel 97-2003 workbooks (.xls): one of 1,000,000 cells (100,000 rows of 10: texts in
-// the shared strings, numbers as NUMBER and RK records, 300,000 of the cells phone numbers),
+// Reading Excel 97-2003 workbooks (.xls): one of 1,000,000 cells (two sheets of 50,000 rows of
+// 10, as a sheet holds at most 65,536 rows: texts in the shared strings, numbers as NUMBER and
+// RK records, 300,000 of the cells phone numbers),
 // and one whose sheet declares 65,536 x 256 cells but holds ten, both written record by record
 // as the tests write theirs. The cells' texts go through the extractor's scan in this process,
 // and again in a process of its own (this program with --read FILE) under GNU time, for its
@@ -32,7 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kRows = 100000;
+constexpr unsigned kSheets = 2;
+constexpr unsigned kRows = 50000; // of each sheet
 constexpr unsigned kColumns = 10;
 
 // before, the ASCII text, after.
@@ -66,12 +68,16 @@ const XlsFile& largeXls()
 {
     static const XlsFile file("large", [] {
         std::vector<biff::SharedString> strings;
-        biff::Sheet sheet;
-        sheet.records.push_back(biff::dimension(kRows, kColumns));
+        std::vector<biff::Sheet> sheets(kSheets);
         strings.emplace_back(u"中国移动");
-        for (unsigned row = 0; row < kRows; ++row) {
-            const std::string n = std::to_string(row);
-            const long long phone = 13800000000LL + 37LL * row;
+        for (unsigned at = 0; at < kSheets * kRows; ++at) {
+            biff::Sheet& sheet = sheets[at / kRows];
+            const unsigned row = at % kRows;
+            if (row == 0) {
+                sheet.records.push_back(biff::dimension(kRows, kColumns));
+            }
+            const std::string n = std::to_string(at);
+            const long long phone = 13800000000LL + 37LL * at;
             const std::string digits = std::to_string(phone);
             const auto text = [&](const std::u16string& value) {
                 strings.emplace_back(value);
@@ -84,14 +90,13 @@ const XlsFile& largeXls()
                 text(joined(u"+86 ", digits.substr(0, 3) + "-" + digits.substr(3, 4) + "-" + digits.substr(7)))));
             sheet.records.push_back(biff::labelSst(row, 3, text(joined(u"北京市朝阳区第", n, u"号"))));
             sheet.records.push_back(biff::rk(row, 4, biff::rkInteger(static_cast<std::int32_t>(row))));
-            sheet.records.push_back(
-                biff::labelSst(row, 5, text(joined(u"备注 ", std::to_string(15900000000LL + row)))));
+            sheet.records.push_back(biff::labelSst(row, 5, text(joined(u"备注 ", std::to_string(15900000000LL + at)))));
             sheet.records.push_back(biff::number(row, 6, 45000 + row % 28));
             sheet.records.push_back(biff::number(row, 7, row + 0.5));
             sheet.records.push_back(biff::labelSst(row, 8, 0));
             sheet.records.push_back(biff::rk(row, 9, biff::rkInteger(static_cast<std::int32_t>(row * 3), true)));
         }
-        return biff::workbookStream(8, {}, {sheet}, biff::sst(strings));
+        return biff::workbookStream(8, {}, sheets, biff::sst(strings));
     }());
     return file;
 }
@@ -148,7 +153,7 @@ void ReadXlsInProcess(benchmark::State& state)
     if (numbers < 0) {
         state.SkipWithError("the workbook was not read");
     }
-    state.counters["cells"] = kRows * kColumns;
+    state.counters["cells"] = kSheets * kRows * kColumns;
     state.counters["numbers"] = static_cast<double>(numbers);
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
 }
