@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-charts-dev qt6-webengine-dev libgl-dev
   libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev
-  python3 python3-phonenumbers python3-openpyxl libzip-dev
+  python3 python3-phonenumbers python3-openpyxl libzip-dev libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev zlib1g-dev time
   xvfb xauth x11-utils fonts-wqy-microhei
   qt6-translations-l10n qt6-l10n-tools

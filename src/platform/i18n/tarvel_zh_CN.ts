@@ -67,6 +67,69 @@
     </message>
 </context>
 <context>
+    <name>tarvel::core::XlsText</name>
+    <message>
+        <source>the compound file is damaged: %1</source>
+        <translation>复合文件已损坏：%1</translation>
+    </message>
+    <message>
+        <source>the workbook is damaged: %1</source>
+        <translation>工作簿已损坏：%1</translation>
+    </message>
+    <message>
+        <source>the workbook is protected by a password</source>
+        <translation>工作簿有密码保护</translation>
+    </message>
+    <message>
+        <source>its stream does not begin with a workbook&apos;s BOF record</source>
+        <translation>其数据流不以工作簿的 BOF 记录开头</translation>
+    </message>
+    <message>
+        <source>the stream ends before the workbook&apos;s globals end</source>
+        <translation>数据流在工作簿的全局部分结束之前就结束了</translation>
+    </message>
+    <message>
+        <source>the stream ends inside a record</source>
+        <translation>数据流在一条记录中间结束</translation>
+    </message>
+    <message>
+        <source>the stream ends inside a sheet</source>
+        <translation>数据流在一张工作表中间结束</translation>
+    </message>
+    <message>
+        <source>its sheets overlap</source>
+        <translation>其工作表互相重叠</translation>
+    </message>
+    <message>
+        <source>no sheet begins where the workbook says one does (byte %1)</source>
+        <translation>工作簿所指的位置（第 %1 字节）没有工作表</translation>
+    </message>
+    <message>
+        <source>the shared strings cannot be read</source>
+        <translation>无法读取共享字符串</translation>
+    </message>
+    <message>
+        <source>a shared string runs past the records that hold it</source>
+        <translation>一个共享字符串超出了存放它的记录</translation>
+    </message>
+    <message>
+        <source>the shared strings take more than %1 MiB</source>
+        <translation>共享字符串超过 %1 MiB</translation>
+    </message>
+    <message>
+        <source>the workbook holds more than %L1 cells</source>
+        <translation>工作簿的单元格超过 %L1 个</translation>
+    </message>
+    <message>
+        <source>a text runs past its record</source>
+        <translation>一段文字超出了它的记录</translation>
+    </message>
+    <message>
+        <source>a record of type 0x%1 is too short</source>
+        <translation>类型为 0x%1 的记录太短</translation>
+    </message>
+</context>
+<context>
     <name>tarvel::platform::Connection</name>
     <message>
         <source>The connection string names no Data Source</source>
