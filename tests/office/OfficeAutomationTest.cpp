@@ -354,7 +354,8 @@ TEST(OfficeAutomation, RtfEscapesTextAndFollowsThePreferredWidths)
     document.fontSize = 8;
     WordDocumentModel::Table table;
     table.columns = {{3, 240, 100}, {0, 0, 150}};
-    table.rows = {{{"a{b}\\c", 14737632}, {"\xca\xd0", -16777216}}};
+    table.rowCount = 1;
+    table.rows = {{0, {{"a{b}\\c", 14737632}, {"\xca\xd0", -16777216}}}};
     document.tables.push_back(table);
     const std::string rtf = writeRtf(document);
 
