@@ -23,12 +23,11 @@ void showSearchSettingsProblems(const core::SearchSettings& settings, const std:
                                        "Tarvel", platform::MessageIcon::Warning);
     }
     if (settings.refusedUrl) {
-        platform::dialogs().messageBox(nullptr,
-                                       fromUtf8("设置文件 ") + file +
-                                           fromUtf8(" 中的搜索地址 searchUrl 不是 http 或 https 地址,已改用默认地址 ") +
-                                           searchUrl + fromUtf8(":\n") +
-                                           fromUtf8(platform::escapeControls(*settings.refusedUrl)),
-                                       "Tarvel", platform::MessageIcon::Warning);
+        platform::dialogs().messageBox(
+            nullptr,
+            fromUtf8("设置文件 ") + file + fromUtf8(" 中的搜索地址 searchUrl 不是 http 或 https 地址,已改用默认地址 ") +
+                searchUrl + fromUtf8(":\n") + fromUtf8(platform::escapeControls(*settings.refusedUrl)),
+            "Tarvel", platform::MessageIcon::Warning);
     }
 }
 

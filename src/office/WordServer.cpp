@@ -277,8 +277,7 @@ private:
         const int row = args[0].toInteger();
         const int column = args[1].toInteger();
         const WordDocumentModel::Table& t = table(m_table);
-        if (row < 1 || row > t.rowCount || column < 1 ||
-            static_cast<size_t>(column) > t.columns.size()) {
+        if (row < 1 || row > t.rowCount || column < 1 || static_cast<size_t>(column) > t.columns.size()) {
             throw Error(gbk::fromUtf8("集合所要求的成员不存在: Cell(") + std::to_string(row) + ", " +
                         std::to_string(column) + ")");
         }

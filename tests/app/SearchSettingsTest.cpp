@@ -208,7 +208,8 @@ TEST_F(SearchSettings, ASettingsFileThatCannotBeReadKeepsTheWebOffForTheRunWithA
     } cases[] = {
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(file)); }},
-        {"a link to a folder", [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.c_str()), 0); }},
+        {"a link to a folder",
+         [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.c_str()), 0); }},
         {"a link to a device", [&] { ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0); }},
         {"a link that leads nowhere", [&] { ASSERT_EQ(::symlink("/nonexistent/tarvel.conf", name.c_str()), 0); }},
         {"a file no one may read",

@@ -1,7 +1,7 @@
 // The save dialog of the real dialogs (Qt's own widget dialog): a name that holds a file already
 // is taken only after the user has said to replace it.
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/SaveDialog.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -79,8 +79,7 @@ std::string readBytes(const std::string& path)
         throw std::runtime_error(Texts::tr("not a regular file").toStdString());
     }
     if (static_cast<std::uint64_t>(info.st_size) > kSettingsFileLimit) {
-        throw std::runtime_error(
-            Texts::tr("larger than %1 KiB").arg(kSettingsFileLimit / 1024).toStdString());
+        throw std::runtime_error(Texts::tr("larger than %1 KiB").arg(kSettingsFileLimit / 1024).toStdString());
     }
     std::string bytes(kSettingsFileLimit + 1, '\0');
     std::size_t got = 0;
@@ -98,8 +97,7 @@ std::string readBytes(const std::string& path)
         got += static_cast<std::size_t>(n);
     }
     if (got > kSettingsFileLimit) {
-        throw std::runtime_error(
-            Texts::tr("larger than %1 KiB").arg(kSettingsFileLimit / 1024).toStdString());
+        throw std::runtime_error(Texts::tr("larger than %1 KiB").arg(kSettingsFileLimit / 1024).toStdString());
     }
     bytes.resize(got);
     return bytes;
@@ -125,7 +123,8 @@ std::vector<Line> parse(const std::string& bytes)
         }
         if (trimmed.startsWith(u'[')) {
             if (!trimmed.endsWith(u']')) {
-                throw std::runtime_error(Texts::tr("line %1 is neither [group] nor key=value").arg(number + 1).toStdString());
+                throw std::runtime_error(
+                    Texts::tr("line %1 is neither [group] nor key=value").arg(number + 1).toStdString());
             }
             group = trimmed.mid(1, trimmed.size() - 2).trimmed();
             line.group = group;
@@ -134,7 +133,8 @@ std::vector<Line> parse(const std::string& bytes)
         }
         const qsizetype equals = trimmed.indexOf(u'=');
         if (equals <= 0) {
-            throw std::runtime_error(Texts::tr("line %1 is neither [group] nor key=value").arg(number + 1).toStdString());
+            throw std::runtime_error(
+                Texts::tr("line %1 is neither [group] nor key=value").arg(number + 1).toStdString());
         }
         line.key = trimmed.left(equals).trimmed();
         line.value = trimmed.mid(equals + 1).trimmed();

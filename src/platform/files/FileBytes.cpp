@@ -41,8 +41,8 @@ void saveFile(const QString& path, const char* lead, const std::function<void(At
     // Renamed over, a device or a FIFO would be replaced, not written; a folder cannot be.
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        throw Error(saveFailure(lead, path,
-                                S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : QString::fromUtf8("不是普通文件")));
+        throw Error(
+            saveFailure(lead, path, S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : QString::fromUtf8("不是普通文件")));
     }
     AtomicFile::Options options;
     options.access = AtomicFile::Access::LikeReplaced;

@@ -109,8 +109,7 @@ protected:
 
     static QStringList entries(const QString& place)
     {
-        return QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+        return QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     // One box, the error's, naming the file and the reason; nothing opened.

@@ -31,8 +31,8 @@ std::string repeat(const std::string& piece, std::size_t bytes)
 TEST(OutputNames, EveryNameTheFileSystemTakesIsWritten)
 {
     FixtureFolder folder;
-    const QString db = folder.makeDatabase(std::string(kIndexedSchema) +
-                                           "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');");
+    const QString db = folder.makeDatabase(
+        std::string(kIndexedSchema) + "insert into TMobile values(1380000, 1389999, '北京市', '北京市', '中国移动');");
     const QString outputs = folder.path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(outputs));
     const long longest = ::pathconf(QFile::encodeName(outputs).constData(), _PC_NAME_MAX);
