@@ -222,7 +222,7 @@ TEST_F(SearchSettings, ASettingsFileThatCannotBeReadKeepsTheWebOffForTheRunWithA
              write("[web]\nenabled=true\n");
              ASSERT_EQ(::truncate(name.c_str(), off_t{3} << 30), 0);
          }},
-        {"a line that is no setting", [&] { write("[web]\nsearchUrl https://example.test/?q=\n"); }},
+        {"a line that is no setting", [&] { write("[web]\nsearchUrl: https://example.test/\n"); }},
         {"a group never closed", [&] { write("[web\nenabled=true\n"); }},
         {"not UTF-8", [&] { write("[web]\nsearchUrl=https://example.test/\xff\xfe?q=\n"); }},
     };
@@ -275,7 +275,7 @@ TEST_F(SearchSettings, AnAddressWithACommaIsTheOneAddressItIsAndTheSwitchChanges
         res.set_content(searchPage(fromUtf8("浙江-中国联通")), "text/html");
     });
     chosen.start();
-    const auto settings = [&](const char* enabled) {
+    const auto settings = [&](const char* enabled) -> QByteArray {
         return "# written by hand\r\n[web]\r\nsearchUrl = " + QByteArray::fromStdString(chosen.base()) +
                "/find?tag=a,b&q=\r\nenabled=" + enabled + "\r\n\r\n[other]\r\nlist=1,2, 3\r\n";
     };
