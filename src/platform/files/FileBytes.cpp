@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,7 +38,11 @@ std::string saveFailure(const char* lead, const QString& path, const QString& re
 
 void saveFile(const QString& path, const char* lead, const std::function<void(AtomicFile& file)>& fill)
 {
-    const std::string name = QFile::encodeName(path).toStdString();
+    // A link to a file stays a link: the file it leads to is the one replaced, as a file
+    // written in place would have been.
+    const QFileInfo chosen(path);
+    const QString target = chosen.isSymLink() && chosen.isFile() ? chosen.canonicalFilePath() : path;
+    const std::string name = QFile::encodeName(target).toStdString();
     // Renamed over, a device or a FIFO would be replaced, not written; a folder cannot be.
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {

@@ -18,7 +18,8 @@ class AtomicFile;
 // with the permissions of the file it replaces): fill writes the bytes, then the file is synced
 // and renamed over path. Until then path keeps what it held, and on any failure (a full disk, an
 // error of fill, the process killed) it still does and no temporary is left. A name that holds
-// a folder or anything else but a regular file is refused. Throws platform::Error, GBK: lead
+// a folder or anything else but a regular file is refused; a link to a file saves the file it
+// leads to. Throws platform::Error, GBK: lead
 // (UTF-8, "无法写入文件"), the name and the reason in words; an Error that fill throws passes
 // as it is.
 void saveFile(const QString& path, const char* lead, const std::function<void(AtomicFile& file)>& fill);
