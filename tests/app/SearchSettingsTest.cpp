@@ -276,7 +276,7 @@ TEST_F(SearchSettings, AnAddressWithACommaIsTheOneAddressItIsAndTheSwitchChanges
     });
     chosen.start();
     const auto settings = [&](const char* enabled) -> QByteArray {
-        return "# written by hand\r\n[web]\r\nsearchUrl = " + QByteArray::fromStdString(chosen.base()) +
+        return "\xEF\xBB\xBF# written by hand\r\n[web]\r\nsearchUrl = " + QByteArray::fromStdString(chosen.base()) +
                "/find?tag=a,b&q=\r\nenabled=" + enabled + "\r\n\r\n[other]\r\nlist=1,2, 3\r\n";
     };
     writeSettings(settings("true"));

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -35,6 +36,7 @@ class Texts {
 const QString kGroup = QStringLiteral("web");
 const QString kSearchUrlKey = QStringLiteral("searchUrl");
 const QString kEnabledKey = QStringLiteral("enabled");
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string systemReason(int error)
 {
@@ -52,6 +54,7 @@ struct Line {
 // The file's lines, or why there are none to be had.
 struct ReadFile {
     bool exists = false;
+    bool byteOrderMark = false;
     std::optional<std::string> unreadable;
     std::vector<Line> lines;
 };
@@ -107,7 +110,10 @@ std::string readBytes(const std::string& path)
 std::vector<Line> parse(const std::string& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // A byte-order mark, as editors on Windows write one, is no part of the first line.
+    const std::string_view body =
+        std::string_view(bytes).starts_with(kByteOrderMark) ? std::string_view(bytes).substr(3) : bytes;
+    const QString text = decoder(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
     if (decoder.hasError()) {
         throw std::runtime_error(Texts::tr("not UTF-8 text").toStdString());
     }
@@ -156,7 +162,9 @@ ReadFile readFile(const QString& path)
     }
     file.exists = true;
     try {
-        file.lines = parse(readBytes(name));
+        const std::string bytes = readBytes(name);
+        file.byteOrderMark = bytes.starts_with(kByteOrderMark);
+        file.lines = parse(bytes);
     } catch (const std::system_error& error) {
         file.unreadable = systemReason(error.code().value());
     } catch (const std::runtime_error& error) {
@@ -259,7 +267,8 @@ bool writeWebEnabled(bool enabled)
         return false;
     }
     try {
-        platform::writeFileBytes(target, texts.join(u'\n').toStdString());
+        platform::writeFileBytes(target, std::string(file.byteOrderMark ? kByteOrderMark : "") +
+                                             texts.join(u'\n').toStdString());
     } catch (const std::exception&) {
         return false;
     }
