@@ -2,21 +2,21 @@
 // with its cell widths, texts escaped so no reader depends on the code page.
 #include "RtfWriter.h"
 
-#include "platform/text/Error.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileBytes.h"
 #include "platform/text/Gbk.h"
-
-#include <QFile>
 
 #include <cmath>
 #include <map>
 
 namespace tarvel::office {
 
-using platform::Error;
 namespace gbk = platform::gbk;
 namespace {
 
 constexpr int kAutomaticColor = WordDocumentModel::Cell::kAutomaticColor;
+// How much of the document is built before it is handed to the sink.
+constexpr size_t kPiece = size_t{1} << 20;
 
 // Text for an RTF group: ASCII as it is (with RTF's own characters escaped), everything
 // else as \uN? so no reader depends on the code page.
@@ -42,18 +42,56 @@ void appendRtfText(std::string& out, const std::string& gbkText)
     }
 }
 
-int twips(double points)
+long long twips(double points)
 {
-    return static_cast<int>(std::lround(points * 20));
+    return std::llround(points * 20);
+}
+
+// The row definition of a table, but for each cell's shading: for each column the words before
+// its shading and after it. Columns wider together than the text are narrowed in proportion
+// (right edges rounded from the exact ones, so the last ends at the right margin): a table
+// never runs off the page. Columns that fit keep their widths.
+std::vector<std::string> columnWords(const WordDocumentModel::Table& table)
+{
+    std::vector<long long> natural;
+    long long total = 0;
+    for (const WordDocumentModel::Column& column : table.columns) {
+        natural.push_back(twips(column.preferredWidthType == 3 ? column.preferredWidth : column.width));
+        total += natural.back();
+    }
+    const bool narrowed = total > WordDocumentModel::kTextWidth;
+    std::vector<std::string> words;
+    long long sum = 0;
+    long long right = 0;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const WordDocumentModel::Column& column = table.columns[c];
+        sum += natural[c];
+        const long long left = right;
+        right = narrowed ? (sum * WordDocumentModel::kTextWidth + total / 2) / total : sum;
+        std::string word;
+        switch (column.preferredWidthType) {
+        case 3:
+            word = "\\clftsWidth3\\clwWidth" + std::to_string(right - left);
+            break;
+        case 2:
+            word = "\\clftsWidth2\\clwWidth" + std::to_string(std::lround(column.preferredWidth * 50));
+            break;
+        default:
+            word = "\\clftsWidth1";
+            break;
+        }
+        words.push_back(word + "\\cellx" + std::to_string(right));
+    }
+    return words;
 }
 
 } // namespace
 
-std::string writeRtf(const WordDocumentModel& document)
+void writeRtf(const WordDocumentModel& document, const std::function<void(std::string_view)>& sink)
 {
     std::map<int, int> colors; // Word colour -> colour table index
     for (const auto& table : document.tables) {
-        for (const auto& row : table.rows) {
+        for (const auto& [index, row] : table.rows) {
             for (const auto& cell : row) {
                 if (cell.backgroundColor != kAutomaticColor && !colors.contains(cell.backgroundColor)) {
                     const int next = static_cast<int>(colors.size()) + 1;
@@ -76,32 +114,27 @@ std::string writeRtf(const WordDocumentModel& document)
                std::to_string((color >> 16) & 0xFF) + ";";
     }
     out += "}\n";
+    // The page the widths are made for, declared so every reader lays the table out on it.
+    out += "\\paperw" + std::to_string(WordDocumentModel::kPageWidth) + "\\paperh" +
+           std::to_string(WordDocumentModel::kPageHeight) + "\\margl" + std::to_string(WordDocumentModel::kSideMargin) +
+           "\\margr" + std::to_string(WordDocumentModel::kSideMargin) + "\\margt" +
+           std::to_string(WordDocumentModel::kTopMargin) + "\\margb" + std::to_string(WordDocumentModel::kTopMargin) +
+           "\n";
     const std::string plain = "\\plain\\f0\\fs" + std::to_string(std::lround(document.fontSize * 2)) + " ";
     for (const auto& table : document.tables) {
-        for (const auto& row : table.rows) {
+        const std::vector<std::string> words = columnWords(table);
+        const std::vector<WordDocumentModel::Cell> empty(table.columns.size());
+        auto written = table.rows.begin();
+        for (int r = 0; r < table.rowCount; ++r) {
+            const bool held = written != table.rows.end() && written->first == r;
+            const std::vector<WordDocumentModel::Cell>& row = held ? written++->second : empty;
             out += "\\trowd\\trgaph108\\trleft0";
-            int right = 0;
             for (size_t c = 0; c < table.columns.size(); ++c) {
-                const WordDocumentModel::Column& column = table.columns[c];
                 const int backgroundColor = row[c].backgroundColor;
                 if (backgroundColor != kAutomaticColor) {
                     out += "\\clcbpat" + std::to_string(colors.at(backgroundColor));
                 }
-                double width = column.width;
-                switch (column.preferredWidthType) {
-                case 3:
-                    width = column.preferredWidth;
-                    out += "\\clftsWidth3\\clwWidth" + std::to_string(twips(width));
-                    break;
-                case 2:
-                    out += "\\clftsWidth2\\clwWidth" + std::to_string(std::lround(column.preferredWidth * 50));
-                    break;
-                default:
-                    out += "\\clftsWidth1";
-                    break;
-                }
-                right += twips(width);
-                out += "\\cellx" + std::to_string(right);
+                out += words[c];
             }
             out += "\n";
             for (const auto& cell : row) {
@@ -110,22 +143,29 @@ std::string writeRtf(const WordDocumentModel& document)
                 out += "\\cell\n";
             }
             out += "\\row\n";
+            // Handed on in pieces: a long table never stands whole in memory twice.
+            if (out.size() >= kPiece) {
+                sink(out);
+                out.clear();
+            }
         }
     }
     out += "\\pard" + plain + "\n}\n";
-    return out;
+    sink(out);
+}
+
+std::string writeRtf(const WordDocumentModel& document)
+{
+    std::string bytes;
+    writeRtf(document, [&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
 }
 
 void saveRtf(const WordDocumentModel& document, const QString& fileName)
 {
-    const std::string bytes = writeRtf(document);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        throw Error(gbk::fromUtf8("无法保存文档 \"") + gbk::fromUnicode(fileName) +
-                    "\": " + gbk::fromUnicode(file.errorString()));
-    }
+    platform::saveFile(fileName, "无法保存文档", [&document](platform::AtomicFile& file) {
+        writeRtf(document, [&file](std::string_view piece) { file.write(piece); });
+    });
 }
 
 } // namespace tarvel::office

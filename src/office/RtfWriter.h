@@ -6,15 +6,20 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tarvel::office {
 
-// The document as RTF: GBK code page declared, every non-ASCII character as a \uN? escape,
-// each table row with its cells' widths and shading.
+// The document as RTF: GBK code page and the page declared, every non-ASCII character as a
+// \uN? escape, each table row with its cells' widths (within the page's margins) and shading.
+// Handed to sink in pieces of about a megabyte.
+void writeRtf(const WordDocumentModel& document, const std::function<void(std::string_view)>& sink);
 std::string writeRtf(const WordDocumentModel& document);
 
-// Writes writeRtf(document) to fileName. Throws Error when the file cannot be written.
+// Saves writeRtf(document) as fileName, whole or not at all (platform::saveFile). Throws Error
+// when the file cannot be written.
 void saveRtf(const WordDocumentModel& document, const QString& fileName);
 
 } // namespace tarvel::office

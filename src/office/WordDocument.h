@@ -2,6 +2,7 @@
 // font and the tables, texts in GBK.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,15 @@ namespace tarvel::office {
 
 // What a document holds when it is saved; texts are GBK.
 struct WordDocumentModel {
+    // The page: Word's default for a Chinese desktop, A4 with margins of 3.17 cm at the sides
+    // and 2.54 cm at top and bottom, in twips (1/20 point).
+    static constexpr int kPageWidth = 11906;
+    static constexpr int kPageHeight = 16838;
+    static constexpr int kSideMargin = 1800;
+    static constexpr int kTopMargin = 1440;
+    // The width between the margins, which a table's columns share.
+    static constexpr int kTextWidth = kPageWidth - 2 * kSideMargin;
+
     struct Cell {
         // Word's wdColorAutomatic.
         static constexpr int kAutomaticColor = -16777216;
@@ -26,7 +36,10 @@ struct WordDocumentModel {
     };
     struct Table {
         std::vector<Column> columns;
-        std::vector<std::vector<Cell>> rows;
+        // How many rows the table has. Only the rows written hold cells (a row, from 0, to one
+        // cell per column); the others are empty, so a table costs what is written into it.
+        int rowCount = 0;
+        std::map<int, std::vector<Cell>> rows;
     };
     std::string fontName = "Times New Roman";
     double fontSize = 10.5; // points

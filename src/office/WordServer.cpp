@@ -15,8 +15,9 @@ namespace gbk = platform::gbk;
 namespace {
 
 // The text width of Word's default page (A4 less its margins), shared by a new table's columns.
-constexpr double kTextWidthPoints = 415.3;
-constexpr int kMaxTableRows = 32767;
+constexpr double kTextWidthPoints = WordDocumentModel::kTextWidth / 20.0;
+// Word's own limit; rows have none but the argument's range, as the rows of a table cost
+// nothing until they are written.
 constexpr int kMaxTableColumns = 63;
 
 struct Document {
@@ -93,9 +94,15 @@ public:
     }
 
 protected:
+    // The cell, its row's cells made when the row is first written.
     WordDocumentModel::Cell& cell() const
     {
-        return table(m_table).rows.at(static_cast<size_t>(m_row - 1)).at(static_cast<size_t>(m_column - 1));
+        WordDocumentModel::Table& t = table(m_table);
+        std::vector<WordDocumentModel::Cell>& cells = t.rows[m_row - 1];
+        if (cells.empty()) {
+            cells.resize(t.columns.size());
+        }
+        return cells.at(static_cast<size_t>(m_column - 1));
     }
 
     size_t m_table;
@@ -270,8 +277,7 @@ private:
         const int row = args[0].toInteger();
         const int column = args[1].toInteger();
         const WordDocumentModel::Table& t = table(m_table);
-        if (row < 1 || static_cast<size_t>(row) > t.rows.size() || column < 1 ||
-            static_cast<size_t>(column) > t.columns.size()) {
+        if (row < 1 || row > t.rowCount || column < 1 || static_cast<size_t>(column) > t.columns.size()) {
             throw Error(gbk::fromUtf8("集合所要求的成员不存在: Cell(") + std::to_string(row) + ", " +
                         std::to_string(column) + ")");
         }
@@ -345,8 +351,7 @@ Variant TablesObject::add(const std::string& member, const Arguments& args)
     const auto* range = dynamic_cast<const RangeObject*>(args[0].toObject().get());
     const int rows = args[1].toInteger();
     const int columns = args[2].toInteger();
-    if (!range || range->document() != m_document.get() || rows < 1 || rows > kMaxTableRows || columns < 1 ||
-        columns > kMaxTableColumns) {
+    if (!range || range->document() != m_document.get() || rows < 1 || columns < 1 || columns > kMaxTableColumns) {
         badArguments(member);
     }
     for (size_t i = 3; i < args.size(); ++i) {
@@ -354,7 +359,7 @@ Variant TablesObject::add(const std::string& member, const Arguments& args)
     }
     WordDocumentModel::Table added;
     added.columns.assign(static_cast<size_t>(columns), {0, 0, kTextWidthPoints / columns});
-    added.rows.assign(static_cast<size_t>(rows), std::vector<WordDocumentModel::Cell>(static_cast<size_t>(columns)));
+    added.rowCount = rows;
     content().tables.push_back(std::move(added));
     return Variant(std::make_shared<TableObject>(m_model, m_document, content().tables.size() - 1));
 }

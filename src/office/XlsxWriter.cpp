@@ -2,13 +2,15 @@
 // interior, every column given the sheet font, and Excel's palette for colour indexes.
 #include "XlsxWriter.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileBytes.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
-#include <QFile>
-
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -17,6 +19,8 @@ namespace tarvel::office::excel {
 using platform::Error;
 namespace gbk = platform::gbk;
 namespace {
+
+constexpr const char* kLead = "无法保存工作簿";
 
 // Excel's standard palette: ColorIndex 1 to 56 as RGB.
 constexpr lxw_color_t kPalette[56] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
@@ -75,14 +79,26 @@ private:
     std::map<std::tuple<int, int, int>, lxw_format*> m_formats;
 };
 
-void check(lxw_error error, const std::string& fileName)
+// A failure of the library: its reason in words. A file operation failed on a system call,
+// whose errno is the reason ("Zip generic error ZIP_ERRNO" says nothing of a full disk).
+[[noreturn]] void fail(lxw_error error, int systemError, const QString& fileName)
+{
+    const bool fileOperation = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+                               error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_FILE_ADD ||
+                               error == LXW_ERROR_ZIP_CLOSE;
+    const QString reason = fileOperation && systemError != 0 ? QString::fromLocal8Bit(std::strerror(systemError))
+                                                             : QString::fromUtf8(lxw_strerror(error));
+    throw Error(platform::saveFailure(kLead, fileName, reason));
+}
+
+void check(lxw_error error, const QString& fileName)
 {
     if (error != LXW_NO_ERROR) {
-        throw Error(gbk::fromUtf8("无法保存工作簿 \"") + fileName + "\": " + lxw_strerror(error));
+        fail(error, 0, fileName);
     }
 }
 
-void writeSheet(lxw_workbook* file, const Sheet& sheet, const std::string& fileName)
+void writeSheet(lxw_workbook* file, const Sheet& sheet, const QString& fileName)
 {
     lxw_worksheet* out = workbook_add_worksheet(file, utf8(sheet.name).c_str());
     if (!out) {
@@ -126,24 +142,29 @@ void writeSheet(lxw_workbook* file, const Sheet& sheet, const std::string& fileN
 
 void writeWorkbook(const Workbook& book, const QString& name)
 {
-    const QByteArray path = QFile::encodeName(name);
-    // Messages are GBK; the file itself is named by its path.
-    const std::string fileName = gbk::fromUnicode(name);
-    lxw_workbook* file = workbook_new(path.constData());
-    if (!file) {
-        check(LXW_ERROR_MEMORY_MALLOC_FAILED, fileName);
-    }
-    try {
-        for (const std::shared_ptr<Sheet>& sheet : book.sheets) {
-            writeSheet(file, *sheet, fileName);
+    platform::saveFile(name, kLead, [&book, &name](platform::AtomicFile& temporary) {
+        // The library writes to a file name: the temporary's, in the chosen file's folder.
+        lxw_workbook* file = workbook_new(temporary.writablePath().c_str());
+        if (!file) {
+            check(LXW_ERROR_MEMORY_MALLOC_FAILED, name);
         }
-    } catch (...) {
-        // Closing is the only way to free the library's workbook; it writes the file too.
-        workbook_close(file);
-        QFile::remove(QFile::decodeName(path));
-        throw;
-    }
-    check(workbook_close(file), fileName);
+        try {
+            for (const std::shared_ptr<Sheet>& sheet : book.sheets) {
+                writeSheet(file, *sheet, name);
+            }
+        } catch (...) {
+            // Closing is the only way to free the library's workbook; what it writes is the
+            // temporary, dropped with it.
+            workbook_close(file);
+            throw;
+        }
+        errno = 0;
+        const lxw_error closed = workbook_close(file);
+        const int systemError = errno;
+        if (closed != LXW_NO_ERROR) {
+            fail(closed, systemError, name);
+        }
+    });
 }
 
 } // namespace tarvel::office::excel

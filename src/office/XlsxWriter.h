@@ -8,8 +8,8 @@
 
 namespace tarvel::office::excel {
 
-// Writes every sheet, texts as texts, to fileName. Throws Error when the file cannot be
-// written.
+// Writes every sheet, texts as texts, to fileName, whole or not at all (platform::saveFile).
+// Throws Error, with the reason in words, when the file cannot be written.
 void writeWorkbook(const Workbook& book, const QString& fileName);
 
 } // namespace tarvel::office::excel

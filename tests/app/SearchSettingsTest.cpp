@@ -1,6 +1,8 @@
 // The user's settings of the web lookup on the real window: the search address read at each
-// 开始 and refused with a message when it is no web address, the 联网查询 switch kept in the
-// file, and the 关于 box naming the version, the table and the data's origin.
+// 开始 and refused with a message when it is no web address (its control characters escaped),
+// an address holding a comma, a settings file that cannot be read (the web off for the run,
+// with a box), the 联网查询 switch kept in the file, and the 关于 box naming the version, the
+// table and the data's origin.
 #include "support/LoopbackServer.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
@@ -21,6 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <functional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarvel;
 using platform::gbk::fromUtf8;
@@ -181,4 +188,123 @@ TEST_F(SearchSettings, TheAboutBoxNamesTheVersionTheTableAndTheDataOrigin)
     broken.close();
     const std::string unreadable = app::aboutText(programFolder() + QStringLiteral("myid.mdb"));
     EXPECT_NE(unreadable.find(fromUtf8("无法读取")), std::string::npos);
+}
+
+TEST_F(SearchSettings, ASettingsFileThatCannotBeReadKeepsTheWebOffForTheRunWithABox)
+{
+    const QString file = core::searchSettingsFile();
+    const std::string name = QFile::encodeName(file).toStdString();
+    const QString elsewhere = tempFolder() + QStringLiteral("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(file)); }},
+        {"a link to a folder",
+         [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), name.c_str()), 0); }},
+        {"a link to a device", [&] { ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0); }},
+        {"a link that leads nowhere", [&] { ASSERT_EQ(::symlink("/nonexistent/tarvel.conf", name.c_str()), 0); }},
+        {"a file no one may read",
+         [&] {
+             write("[web]\nenabled=true\n");
+             ::chmod(name.c_str(), 0);
+         }},
+        {"3 GB, sparse",
+         [&] {
+             write("[web]\nenabled=true\n");
+             ASSERT_EQ(::truncate(name.c_str(), off_t{3} << 30), 0);
+         }},
+        {"a line that is no setting", [&] { write("[web]\nsearchUrl: https://example.test/\n"); }},
+        {"a group never closed", [&] { write("[web\nenabled=true\n"); }},
+        {"not UTF-8", [&] { write("[web]\nsearchUrl=https://example.test/\xff\xfe?q=\n"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(name.c_str(), &before), 0);
+        if (std::string_view(c.what) == "a file no one may read" && ::access(name.c_str(), R_OK) == 0) {
+            std::printf("[  SKIPPED ] %s: this user reads every file\n", c.what);
+            continue;
+        }
+        testsupport::dialogs().boxes.clear();
+        lookUp("13900010001");
+
+        // Not asked: the row has empty texts.
+        EXPECT_TRUE(m_default.requests().empty());
+        EXPECT_EQ(lastRow(), (std::vector<std::string>{"13900010001", "", "", ""}));
+        EXPECT_FALSE(form->webAction->isChecked());
+        ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
+        const std::string text = testsupport::dialogs().boxes[0].text;
+        EXPECT_NE(text.find(platform::gbk::fromUnicode(file)), std::string::npos) << platform::gbk::toUtf8(text);
+        EXPECT_NE(text.find(fromUtf8("无法读取")), std::string::npos) << platform::gbk::toUtf8(text);
+        EXPECT_NE(text.find(fromUtf8("本次查询不联网")), std::string::npos) << platform::gbk::toUtf8(text);
+        // The file is as it was: the switch turned off for the run is not written over it.
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    QFile::remove(file);
+    QDir(file).removeRecursively();
+
+    // Readable again: the web is asked as the file says.
+    writeSettings("[web]\nenabled=true\n");
+    testsupport::dialogs().boxes.clear();
+    lookUp("13900010002");
+    EXPECT_TRUE(form->webAction->isChecked());
+    EXPECT_EQ(m_default.requests().size(), 1u);
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+}
+
+TEST_F(SearchSettings, AnAddressWithACommaIsTheOneAddressItIsAndTheSwitchChangesOnlyItsLine)
+{
+    LoopbackServer chosen;
+    chosen.get("/find", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage(fromUtf8("浙江-中国联通")), "text/html");
+    });
+    chosen.start();
+    const auto settings = [&](const char* enabled) -> QByteArray {
+        return "\xEF\xBB\xBF# written by hand\r\n[web]\r\nsearchUrl = " + QByteArray::fromStdString(chosen.base()) +
+               "/find?tag=a,b&q=\r\nenabled=" + enabled + "\r\n\r\n[other]\r\nlist=1,2, 3\r\n";
+    };
+    writeSettings(settings("true"));
+    lookUp("13900010001");
+    ASSERT_EQ(chosen.requests().size(), 1u);
+    EXPECT_EQ(chosen.requests()[0].query, "tag=a,b&q=13900010000");
+    EXPECT_TRUE(testsupport::dialogs().boxes.empty());
+
+    // 联网查询 rewrites its own line, every other byte stays.
+    const auto read = [] {
+        QFile in(core::searchSettingsFile());
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    form->webAction->trigger();
+    EXPECT_EQ(read(), QByteArray(settings("true")).replace("enabled=true\r", "enabled=false"));
+    EXPECT_FALSE(core::readSearchSettings().enabled);
+    EXPECT_EQ(core::readSearchSettings().searchUrl, chosen.base() + "/find?tag=a,b&q=");
+}
+
+TEST_F(SearchSettings, ARefusedAddressIsShownWithItsControlCharactersEscaped)
+{
+    writeSettings("[web]\nsearchUrl=\x1b[31mhttps://evil.test/\x07\x7f?q=\n");
+    lookUp("13900010001");
+    ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
+    const std::string text = testsupport::dialogs().boxes[0].text;
+    EXPECT_NE(text.find("\\x1b[31mhttps://evil.test/\\x07\\x7f?q="), std::string::npos) << text;
+    for (const char control : {'\x1b', '\x07', '\x7f'}) {
+        EXPECT_EQ(text.find(control), std::string::npos);
+    }
+    EXPECT_EQ(m_default.requests().size(), 1u);
 }

@@ -354,7 +354,8 @@ TEST(OfficeAutomation, RtfEscapesTextAndFollowsThePreferredWidths)
     document.fontSize = 8;
     WordDocumentModel::Table table;
     table.columns = {{3, 240, 100}, {0, 0, 150}};
-    table.rows = {{{"a{b}\\c", 14737632}, {"\xca\xd0", -16777216}}};
+    table.rowCount = 1;
+    table.rows = {{0, {{"a{b}\\c", 14737632}, {"\xca\xd0", -16777216}}}};
     document.tables.push_back(table);
     const std::string rtf = writeRtf(document);
 
@@ -369,6 +370,65 @@ TEST(OfficeAutomation, RtfEscapesTextAndFollowsThePreferredWidths)
     for (const char byte : rtf) {
         EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
     }
+}
+
+TEST(OfficeAutomation, RtfNarrowsATableWiderThanThePageToItsMargins)
+{
+    WordDocumentModel document;
+    const struct {
+        const char* what;
+        std::vector<WordDocumentModel::Column> columns;
+        std::string row; // the row's definition
+    } cases[] = {
+        // The list's four columns of 120 pixels, 240 points each: 19,200 twips on a text width
+        // of 8,306.
+        {"four columns of 240 points",
+         {{3, 240, 0}, {3, 240, 0}, {3, 240, 0}, {3, 240, 0}},
+         "\\trowd\\trgaph108\\trleft0\\clftsWidth3\\clwWidth2077\\cellx2077\\clftsWidth3\\clwWidth2076"
+         "\\cellx4153\\clftsWidth3\\clwWidth2077\\cellx6230\\clftsWidth3\\clwWidth2076\\cellx8306\n"},
+        // Narrowed in proportion, the width the table gave a column included.
+        {"uneven columns",
+         {{3, 600, 0}, {0, 0, 300}},
+         "\\trowd\\trgaph108\\trleft0\\clftsWidth3\\clwWidth5537\\cellx5537\\clftsWidth1\\cellx8306\n"},
+        // Columns that fit keep their widths.
+        {"columns that fit",
+         {{3, 200, 0}, {3, 215.3, 0}},
+         "\\trowd\\trgaph108\\trleft0\\clftsWidth3\\clwWidth4000\\cellx4000\\clftsWidth3\\clwWidth4306"
+         "\\cellx8306\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WordDocumentModel::Table table;
+        table.columns = c.columns;
+        table.rowCount = 2;
+        document.tables = {table};
+        const std::string rtf = writeRtf(document);
+        EXPECT_NE(rtf.find("}\n\\paperw11906\\paperh16838\\margl1800\\margr1800\\margt1440\\margb1440\n"),
+                  std::string::npos);
+        // Both rows, the one never written as well.
+        const size_t first = rtf.find(c.row);
+        ASSERT_NE(first, std::string::npos) << rtf;
+        EXPECT_NE(rtf.find(c.row, first + 1), std::string::npos) << rtf;
+    }
+}
+
+TEST(OfficeAutomation, AWordTableOfAnyNumberOfRowsCostsOnlyTheRowsWritten)
+{
+    const Dispatch word = createObject("Word.Application");
+    word.getObject("Documents").function("Add");
+    const Dispatch range = word.getObject("Selection").getObject("Range");
+    const Dispatch tables = word.getObject("ActiveDocument").getObject("Tables");
+    // As many rows as the argument can say, 32,767 and 50,001 among them.
+    for (const int rows : {32767, 32768, 50001, 2147483647}) {
+        SCOPED_TRACE(rows);
+        EXPECT_NO_THROW(tables.procedure("Add", {range.object(), rows, 4, 1, 0}));
+    }
+    EXPECT_THROW(tables.procedure("Add", {range.object(), 0, 4, 1, 0}), Error);
+    EXPECT_THROW(tables.procedure("Add", {range.object(), 2, 64, 1, 0}), Error);
+    const Dispatch table(tables.function("Item", {4}).toObject());
+    const Dispatch last(table.function("Cell", {2147483647, 4}).toObject());
+    last.put("Range", std::string("13800138000"));
+    EXPECT_THROW(table.function("Cell", {2147483647, 5}), Error);
 }
 
 TEST(OfficeAutomation, SaveAsWritesTheFileNamedEvenWhereGbkCannotSpellIt)

@@ -1,6 +1,7 @@
 // Files put in place whole: until a file is placed its name shows what was there before, a
 // file given up leaves nothing behind, a link at the name is replaced and never written
-// through, and a locked temporary survives another program's sweep.
+// through, a locked temporary survives another program's sweep, an unnamed temporary is
+// nowhere until it is placed, and a name as long as the folder takes still gets a temporary.
 #include "platform/files/AtomicFile.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -190,4 +193,90 @@ TEST(AtomicFile, ASweepRemovesOnlyTheTemporariesNobodyHolds)
     EXPECT_TRUE(held.place());
     EXPECT_EQ(readAll(folder + "copy"), "being copied");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(held.temporaryName())));
+}
+
+TEST(AtomicFile, AnUnnamedTemporaryIsNowhereUntilItIsPlaced)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    writeAll(folder + "saved.csv", "old");
+    ::chmod((folder + "saved.csv").c_str(), 0640);
+    AtomicFile::Options unnamed = options(AtomicFile::Placing::Replace, AtomicFile::Access::LikeReplaced);
+    unnamed.unnamed = true;
+    {
+        // Given up: nothing to remove, nothing left.
+        AtomicFile file(folder + "saved.csv", unnamed);
+        file.write("half");
+        EXPECT_TRUE(file.temporaryName().empty());
+        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("saved.csv")});
+    }
+    EXPECT_EQ(readAll(folder + "saved.csv"), "old");
+    {
+        AtomicFile file(folder + "saved.csv", unnamed);
+        // A library that writes to a name writes the temporary through it, truncating it.
+        std::FILE* stream = std::fopen(file.writablePath().c_str(), "wb");
+        ASSERT_NE(stream, nullptr) << file.writablePath();
+        std::fputs("new, from a library", stream);
+        ASSERT_EQ(std::fclose(stream), 0);
+        file.close();
+        EXPECT_EQ(entries(folder), QStringList{QStringLiteral("saved.csv")});
+        EXPECT_EQ(readAll(folder + "saved.csv"), "old");
+        EXPECT_TRUE(file.place());
+    }
+    EXPECT_EQ(readAll(folder + "saved.csv"), "new, from a library");
+    EXPECT_EQ(modeOf(folder + "saved.csv"), 0640u);
+    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("saved.csv")});
+}
+
+TEST(AtomicFile, ANameAsLongAsTheFolderTakesGetsAShortenedTemporary)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    const auto repeat = [](const std::string& piece, std::size_t bytes) {
+        std::string text;
+        while (text.size() + piece.size() <= bytes) {
+            text += piece;
+        }
+        return text;
+    };
+    const auto most = static_cast<std::size_t>(longest);
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"the longest name, ASCII", repeat("a", most)},
+        {"the longest name less the suffix", repeat("b", most - 7)},
+        {"one byte past the room for the suffix", repeat("c", most - 6)},
+        // 3-byte characters: the cut may not split one.
+        {"Chinese up to the longest name", repeat("测", most)},
+        {"Chinese and an extension", repeat("资", most - 4) + ".csv"},
+        {"a newline in the name", repeat("d", most - 10) + "\nline.csv"},
+    };
+    for (const bool unnamed : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed" : ", named"));
+            ASSERT_LE(c.name.size(), most);
+            const std::string path = folder + c.name;
+            AtomicFile::Options made;
+            made.unnamed = unnamed;
+            {
+                AtomicFile file(path, made);
+                file.write(c.what);
+                file.close();
+                EXPECT_TRUE(file.place());
+                const std::string temporary = file.temporaryName().substr(folder.size());
+                EXPECT_LE(temporary.size(), most);
+                EXPECT_TRUE(QString::fromUtf8(temporary).toUtf8().toStdString() == temporary)
+                    << "a character cut: " << temporary;
+                const std::size_t stem = std::min(c.name.size(), most - 7);
+                EXPECT_EQ(temporary.substr(0, 3), c.name.substr(0, 3));
+                EXPECT_GE(temporary.size(), stem - 2);
+            }
+            EXPECT_EQ(readAll(path), c.what);
+            EXPECT_EQ(entries(folder).size(), 1);
+            ::unlink(path.c_str());
+        }
+    }
 }

@@ -18,9 +18,10 @@ namespace tarvel::exporting {
 // (rows deleted meanwhile) ends the rows there.
 void buildCsv(const platform::ListModel& list, std::string& sink);
 
-// Builds the file for the list of view, writes it to fileName (created or replaced), then
-// shows the finishing message captioned "ListView2csv" and waits until it is dismissed.
-// Throws platform::Error, before any message, when the file cannot be written.
+// Builds the file for the list of view, saves it as fileName (created or replaced, whole or
+// not at all: platform::saveFile), then shows the finishing message captioned "ListView2csv"
+// and waits until it is dismissed. Throws platform::Error, before any message, when the file
+// cannot be written.
 void ListView2csv(platform::ListView& view, const QString& fileName);
 
 // The same file in UTF-8 behind a byte-order mark, which LibreOffice and Excel both take as

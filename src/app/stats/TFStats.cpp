@@ -18,6 +18,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -454,10 +455,15 @@ void TFStats::saveChart()
         return;
     }
     const QString fileName = m_saveDialog->fileName();
-    const QPixmap picture = currentPage().chart->grab();
-    if (!picture.save(fileName, "PNG")) {
-        throw platform::Error(fromUtf8("无法写入文件 \"") + platform::gbk::fromUnicode(fileName) + "\"");
+    // Encoded in memory first: the picture's writer does not report a write that failed, and
+    // the file is saved as the others are.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!currentPage().chart->grab().save(&buffer, "PNG")) {
+        throw platform::Error(platform::saveFailure("无法写入文件", fileName, QString::fromUtf8("无法生成 PNG 图片")));
     }
+    platform::writeFileBytes(fileName, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 void TFStats::saveCsv()

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace tarvel::core {
 
 // Where the search asks, unless the user's settings say otherwise.
 inline constexpr const char* kDefaultSearchUrl = "https://www.sogou.com/web?query=";
+
+// The largest settings file read; two settings take a few dozen bytes.
+inline constexpr std::size_t kSettingsFileLimit = std::size_t{64} * 1024;
 
 // Whether url is an http or https address naming a host: the only ones a search may use.
 bool isSearchAddress(const std::string& url);
@@ -24,13 +28,23 @@ struct SearchSettings {
     std::optional<std::string> refusedUrl;
     // The window asks the web for prefixes the table lacks (enabled, true unless "false").
     bool enabled = true;
+    // Why a settings file that is there could not be read or parsed (UTF-8). Then nothing of
+    // it counts and the web is off: a user who switched it off must never be sent to the web
+    // because the file could not be read.
+    std::optional<std::string> unreadable;
 };
 
 // The settings file's path, by the XDG rules as Qt reads them.
 QString searchSettingsFile();
-// Reads the settings as they are now; a missing file gives the defaults.
+// Reads the settings as they are now; a missing file gives the defaults. Only a regular file
+// (a link to one followed) of at most kSettingsFileLimit bytes in UTF-8 is read, opened
+// without waiting (a FIFO never holds the caller up). Lines are "[group]", "key=value" (the
+// value as it stands, commas included, less blanks around it and one pair of enclosing double
+// quotes), blank or comments after ";" or "#".
 SearchSettings readSearchSettings();
-// Keeps the window's switch.
-void writeWebEnabled(bool enabled);
+// Keeps the window's switch: enabled in [web], every other line of the file as it was. False,
+// and the file untouched, when a file that is there cannot be read or parsed, or when it
+// cannot be written.
+bool writeWebEnabled(bool enabled);
 
 } // namespace tarvel::core

@@ -1,6 +1,6 @@
 // The temporary is made with O_CREAT | O_EXCL | O_NOFOLLOW under a random name, as mkostemp
-// makes one, but inside a folder descriptor as well as by path; rename(2) or link(2) puts it in
-// place.
+// makes one, but inside a folder descriptor as well as by path, or without a name (O_TMPFILE)
+// and linked to one through /proc when it is whole; rename(2) or link(2) puts it in place.
 #include "AtomicFile.h"
 
 #include "FileBytes.h"
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <system_error>
@@ -23,6 +24,7 @@ constexpr int kNameAttempts = 100;
 // Temporaries made again when another program's sweep removed one before its lock was taken.
 constexpr int kSweptAttempts = 8;
 constexpr std::string_view kRandomPart = "XXXXXX";
+constexpr std::string_view kDefaultSuffix = ".XXXXXX";
 
 [[noreturn]] void failWith(int error)
 {
@@ -63,6 +65,48 @@ mode_t modeLikeReplaced(int folder, const std::string& name)
     return 0666 & ~mask;
 }
 
+// The longest name the folder that holds name takes (name's own folder, inside folder).
+std::size_t longestName(const std::string& name, int folder)
+{
+    const std::size_t slash = name.rfind('/');
+    long longest = -1;
+    if (slash != std::string::npos) {
+        const std::string path = slash == 0 ? std::string("/") : name.substr(0, slash);
+        const int opened = ::openat(folder, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (opened >= 0) {
+            longest = ::fpathconf(opened, _PC_NAME_MAX);
+            ::close(opened);
+        }
+    } else {
+        longest = folder == AT_FDCWD ? ::pathconf(".", _PC_NAME_MAX) : ::fpathconf(folder, _PC_NAME_MAX);
+    }
+    return longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{NAME_MAX};
+}
+
+// The file's name followed by ".XXXXXX"; where that would be longer than the folder takes,
+// the name's stem is cut (never inside a UTF-8 character) so that it fits: a name as long as
+// the file system allows is still one the user may choose.
+std::string defaultPattern(const std::string& name, int folder)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t longest = longestName(name, folder);
+    const std::size_t own = name.size() - start;
+    if (own + kDefaultSuffix.size() <= longest || longest <= kDefaultSuffix.size()) {
+        return name + std::string(kDefaultSuffix);
+    }
+    std::size_t keep = longest - kDefaultSuffix.size();
+    while (keep > 1 && (static_cast<unsigned char>(name[start + keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return name.substr(0, start + keep) + std::string(kDefaultSuffix);
+}
+
+std::string descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // Whether name is pattern with any six bytes for its random part.
 bool fitsPattern(std::string_view name, std::string_view pattern)
 {
@@ -81,12 +125,61 @@ AtomicFile::AtomicFile(std::string name, Options options, int folder)
     , m_options(std::move(options))
     , m_folder(folder)
 {
-    const std::string pattern = m_options.temporary.empty() ? m_name + ".XXXXXX" : m_options.temporary;
-    const std::size_t at = pattern.rfind(kRandomPart);
+    m_pattern = m_options.temporary.empty() ? defaultPattern(m_name, m_folder) : m_options.temporary;
+    const std::size_t at = m_pattern.rfind(kRandomPart);
     if (at == std::string::npos) {
         failWith(EINVAL);
     }
     const mode_t mode = m_options.access == Access::LikeReplaced ? modeLikeReplaced(m_folder, m_name) : mode_t{0600};
+    if (!(m_options.unnamed && !m_options.lock && createUnnamed(m_pattern))) {
+        createNamed(m_pattern, at);
+    }
+    if (m_options.access == Access::LikeReplaced) {
+        ::fchmod(m_fd, mode);
+    }
+}
+
+bool AtomicFile::createUnnamed(const std::string& pattern)
+{
+    const std::size_t slash = pattern.rfind('/');
+    const std::string path = slash == std::string::npos ? "." : slash == 0 ? "/" : pattern.substr(0, slash);
+    const int fd = ::openat(m_folder, path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without O_TMPFILE, or a folder that is not there: the named temporary
+        // says which.
+        return false;
+    }
+    // Without /proc the file could never be given its name.
+    if (::access(descriptorPath(fd).c_str(), F_OK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void AtomicFile::nameTemporary()
+{
+    const std::size_t at = m_pattern.rfind(kRandomPart);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = randomName(m_pattern, at);
+        if (::linkat(AT_FDCWD, descriptorPath(m_fd).c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temporary = std::move(name);
+            return;
+        }
+        if (errno != EEXIST || attempt + 1 == kNameAttempts) {
+            failWith(errno);
+        }
+    }
+}
+
+std::string AtomicFile::writablePath() const
+{
+    return m_temporary.empty() ? descriptorPath(m_fd) : m_temporary;
+}
+
+void AtomicFile::createNamed(const std::string& pattern, std::size_t at)
+{
     int swept = 0;
     for (int attempt = 0;; ++attempt) {
         m_temporary = randomName(pattern, at);
@@ -108,9 +201,6 @@ AtomicFile::AtomicFile(std::string name, Options options, int folder)
             failWith(EAGAIN);
         }
     }
-    if (m_options.access == Access::LikeReplaced) {
-        ::fchmod(m_fd, mode);
-    }
 }
 
 AtomicFile::~AtomicFile()
@@ -124,8 +214,11 @@ AtomicFile::~AtomicFile()
 
 void AtomicFile::removeTemporary() noexcept
 {
-    // Removed while still locked: the lock goes with the descriptor.
-    ::unlinkat(m_folder, m_temporary.c_str(), 0);
+    // Removed while still locked: the lock goes with the descriptor. An unnamed temporary
+    // goes with its descriptor.
+    if (!m_temporary.empty()) {
+        ::unlinkat(m_folder, m_temporary.c_str(), 0);
+    }
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -149,8 +242,9 @@ void AtomicFile::close()
         failWith(errno);
     }
     m_closed = true;
-    if (m_options.lock) {
-        // The lock stays until the temporary is gone.
+    if (m_options.lock || m_temporary.empty()) {
+        // The lock stays until the temporary is gone; an unnamed temporary is named through
+        // its descriptor.
         return;
     }
     const int fd = m_fd;
@@ -163,6 +257,9 @@ void AtomicFile::close()
 bool AtomicFile::place()
 {
     close();
+    if (m_temporary.empty()) {
+        nameTemporary();
+    }
     if (m_options.placing == Placing::Replace) {
         if (::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) != 0) {
             failWith(errno);

@@ -1,7 +1,8 @@
 // A file written whole under a temporary name beside its own and put in place in one step, so
 // that whoever opens the name finds what was there before (or nothing) or the finished file,
 // never a part of it: the index cache, the user's copy of the prefix table, tarvel-lookup's -o
-// file. The one place that renames or links a file into place.
+// file, every file the user saves from the windows. The one place that renames or links a file
+// into place.
 #pragma once
 
 #include <fcntl.h>
@@ -34,8 +35,13 @@ public:
         // until it is removed, after the file is in place.
         bool lock = false;
         // The temporary's name, in the same folder as the file's: "XXXXXX" in it becomes six
-        // random letters and digits. Empty: the file's name followed by ".XXXXXX".
+        // random letters and digits. Empty: the file's name followed by ".XXXXXX", its stem
+        // shortened where that would pass the longest name the folder takes.
         std::string temporary;
+        // The temporary is made without a name (O_TMPFILE) where the file system can, and
+        // named only when it is put in place: a process killed while writing (kill -9, a power
+        // cut) leaves nothing behind. Elsewhere it is named from the start. Not with lock.
+        bool unnamed = false;
     };
 
     // Creates the temporary for the file name: a path, or with folder a name inside that
@@ -51,7 +57,12 @@ public:
     // The temporary's descriptor, open until close() (with lock, until the temporary is gone).
     int fd() const { return m_fd; }
     // The temporary's name, a path when the file was named by one: what a signal handler unlinks.
+    // Empty while an unnamed temporary has none.
     const std::string& temporaryName() const { return m_temporary; }
+    // A path by which a library that writes to a file name writes the temporary: its name, or
+    // for an unnamed one its descriptor under /proc/self/fd. Opened with truncation it is still
+    // the temporary, synced and put in place by this object.
+    std::string writablePath() const;
 
     // Writes all of bytes, going on after an interruption. Throws std::system_error.
     void write(std::string_view bytes);
@@ -70,10 +81,15 @@ public:
     }
 
 private:
+    void createNamed(const std::string& pattern, std::size_t at);
+    bool createUnnamed(const std::string& pattern);
+    // Gives an unnamed temporary a name of pattern m_pattern (link through /proc).
+    void nameTemporary();
     void removeTemporary() noexcept;
 
     std::string m_name;
     std::string m_temporary;
+    std::string m_pattern;
     Options m_options;
     int m_folder;
     int m_fd = -1;

@@ -1,17 +1,20 @@
-// The file step of the writers, over QFile: created or truncated only once the bytes are
-// ready, so a failed build never touches an existing file. The reader works on the descriptor,
-// so the size it checks is the size of the file it reads.
+// The file step of the writers, over AtomicFile: the name the user chose changes only when the
+// new file is whole on the disk. The reader works on the descriptor, so the size it checks is
+// the size of the file it reads.
 #include "FileBytes.h"
 
+#include "AtomicFile.h"
 #include "PrivateFile.h"
 
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -20,28 +23,47 @@
 namespace tarvel::platform {
 namespace {
 
-[[noreturn]] void fail(const QString& path, const QString& reason)
+// The system's words for error, in the desktop's language as the C library gives them.
+QString reasonOf(int error)
 {
-    throw platform::Error(platform::gbk::fromUtf8("无法写入文件 \"") + platform::gbk::fromUnicode(path) +
-                          "\": " + platform::gbk::fromUnicode(reason));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
+std::string saveFailure(const char* lead, const QString& path, const QString& reason)
+{
+    return gbk::fromUtf8(lead) + gbk::fromUtf8(" \"") + gbk::fromUnicode(path) + "\": " + gbk::fromUnicode(reason);
+}
+
+void saveFile(const QString& path, const char* lead, const std::function<void(AtomicFile& file)>& fill)
+{
+    // A link to a file stays a link: the file it leads to is the one replaced, as a file
+    // written in place would have been.
+    const QFileInfo chosen(path);
+    const QString target = chosen.isSymLink() && chosen.isFile() ? chosen.canonicalFilePath() : path;
+    const std::string name = QFile::encodeName(target).toStdString();
+    // Renamed over, a device or a FIFO would be replaced, not written; a folder cannot be.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw Error(
+            saveFailure(lead, path, S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : QString::fromUtf8("不是普通文件")));
+    }
+    AtomicFile::Options options;
+    options.access = AtomicFile::Access::LikeReplaced;
+    options.unnamed = true;
+    try {
+        AtomicFile file(name, options);
+        fill(file);
+        file.commit();
+    } catch (const std::system_error& error) {
+        throw Error(saveFailure(lead, path, reasonOf(error.code().value())));
+    }
+}
+
 void writeFileBytes(const QString& path, std::string_view bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(path, file.errorString());
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush()) {
-        fail(path, file.errorString());
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        fail(path, file.errorString());
-    }
+    saveFile(path, "无法写入文件", [bytes](AtomicFile& file) { file.write(bytes); });
 }
 
 std::string readFileUpTo(const std::string& path, std::size_t limit)

@@ -40,6 +40,25 @@
     </message>
 </context>
 <context>
+    <name>tarvel::core::SearchSettings</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>larger than %1 KiB</source>
+        <translation>大于 %1 KiB</translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation>不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <source>line %1 is neither [group] nor key=value</source>
+        <translation>第 %1 行既不是 [组] 也不是 键=值</translation>
+    </message>
+</context>
+<context>
     <name>tarvel::core::WorkbookText</name>
     <message>
         <source>the archive is damaged: %1</source>
@@ -377,6 +396,10 @@ Lines longer than 4 KiB are skipped and counted in the summary.
     <message>
         <source>--search-url takes an http or https address, not %1 (see --help)</source>
         <translation>--search-url 需要 http 或 https 地址，而不是 %1（见 --help）</translation>
+    </message>
+    <message>
+        <source>cannot be read (%1); --web is refused until it can be, or --search-url names the address (see --help)</source>
+        <translation>无法读取（%1）；在它可以读取或 --search-url 给出地址之前，拒绝 --web（见 --help）</translation>
     </message>
     <message>
         <source>searchUrl %1 is not an http or https address; asking %2 instead</source>

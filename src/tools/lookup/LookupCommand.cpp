@@ -22,6 +22,7 @@
 #include "platform/sqlite/Database.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/ShownText.h"
 #include "tools/ExitStatus.h"
 
 #include <QCommandLineParser>
@@ -61,9 +62,11 @@ std::string message(const QString& text)
 constexpr std::int32_t kMinDigits = 11;
 constexpr std::int32_t kMaxDigits = 12;
 
+// One line whatever it names: a file name or a settings value holding a line end or a
+// terminal's escape is shown escaped.
 void printLine(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, platform::escapeControls(text).c_str());
 }
 
 std::string local(const QString& text)
@@ -350,6 +353,14 @@ std::optional<Call> readCall(const QStringList& arguments)
     } else if (call.web) {
         // The window's search address, unless the user's settings hold none or a wrong one.
         const core::SearchSettings user = core::readSearchSettings();
+        if (user.unreadable) {
+            // The file may be the user's word that the web is off: no run asks the web unheard.
+            throw ToolFailure(tools::kExitUsage,
+                              QFile::encodeName(core::searchSettingsFile()).toStdString() + ": " +
+                                  message(Texts::tr("cannot be read (%1); --web is refused until it can be, or "
+                                                    "--search-url names the address (see --help)")
+                                              .arg(QString::fromStdString(*user.unreadable))));
+        }
         if (user.searchUrl) {
             settings.searchUrl = *user.searchUrl;
         } else if (user.refusedUrl) {

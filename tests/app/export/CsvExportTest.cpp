@@ -1,11 +1,12 @@
-// "csv" on the real main window: the exact bytes of the file, replacing an existing file, a
-// file that cannot be written, a real CSV reader's view of the file, and the list cleared
-// while the export lets messages through.
+// "csv" on the real main window: the exact bytes of the file, replacing an existing file (a link
+// at its name kept), a file that cannot be written, a real CSV reader's view of the file, and
+// the list cleared while the export lets messages through.
 #include "ExportWindow.h"
 #include "app/export/FinishingMessage.h"
 #include "platform/widgets/LineMemo.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -142,6 +143,24 @@ TEST_F(CsvExport, ReplacesAnExistingFileWhole)
     exportWith(form->suiButton14, path);
     EXPECT_EQ(readBytes(path), fixture("empty.csv"));
     EXPECT_EQ(dialogs->opened, std::vector<QString>{path});
+}
+
+TEST_F(CsvExport, ALinkAtTheChosenNameStaysALinkAndItsFileIsReplaced)
+{
+    const QString real = pathOf(QStringLiteral("real.csv"));
+    const QString link = pathOf(QStringLiteral("link.csv"));
+    {
+        QFile old(real);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::link(real, link));
+    exportWith(form->suiButton14, link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), fixture("empty.csv"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("link.csv"), QStringLiteral("real.csv")}));
+    EXPECT_EQ(dialogs->opened, std::vector<QString>{link});
 }
 
 TEST_F(CsvExport, AFileThatCannotBeWrittenShowsTheErrorAndOpensNothing)

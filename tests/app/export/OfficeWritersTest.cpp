@@ -458,12 +458,15 @@ TEST_F(OfficeWriters, TheDocumentOfAnEmptyListIsAHeaderRowAndOneEmptyRow)
     EXPECT_EQ(doc.codePage, 936);
     EXPECT_EQ(doc.fontName, "MS Sans Serif");
     ASSERT_EQ(doc.rows.size(), 2u);
+    // Four columns of 240 points would be 19,200 twips; narrowed alike, they share the 8,306
+    // twips between the margins of the A4 page.
+    const int widths[] = {2077, 2076, 2077, 2076};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(doc.rows[0].size(), 4u);
         EXPECT_EQ(doc.rows[0][i].text, QString::fromUtf8(kCaptions[i]));
         EXPECT_EQ(doc.rows[0][i].background, "224,224,224");
-        EXPECT_EQ(doc.rows[0][i].width, 4800);
+        EXPECT_EQ(doc.rows[0][i].width, widths[i]);
         EXPECT_EQ(doc.rows[1][i].text, QString());
         EXPECT_EQ(doc.rows[1][i].background, "");
     }
@@ -678,4 +681,34 @@ TEST_F(OfficeWriters, AFormulaAndAScriptArriveInTheWorkbookAndTheDocumentAsText)
         EXPECT_EQ(doc.rows[row][column].text, QString::fromUtf8(text));
     }
     EXPECT_EQ(dialogs->opened, (std::vector<QString>{book, document}));
+}
+
+TEST_F(OfficeWriters, TheDocumentTakesAHundredThousandRowsInATableThatFitsThePage)
+{
+    // Every call recorded would hold a million texts: this test looks at the file alone.
+    office::setRecorder({});
+    constexpr int kRows = 100000;
+    for (int i = 0; i < kRows; ++i) {
+        addRow(std::to_string(13000000000LL + i), "广东", "深圳", "中国移动");
+    }
+    const QString path = pathOf(QStringLiteral("large.doc"));
+    exportWith(form->suiButton9, path);
+
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "ListView2Doc");
+    EXPECT_EQ(dialogs->boxes[0].icon, platform::MessageIcon::Information);
+    EXPECT_EQ(dialogs->opened, std::vector<QString>{path});
+    const QByteArray bytes = readBytes(path);
+    const RtfDocument doc = parseRtf(bytes);
+    ASSERT_EQ(doc.rows.size(), static_cast<size_t>(kRows + 1));
+    for (const size_t r : {size_t{1}, size_t{kRows / 2}, size_t{kRows}}) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(doc.rows[r].size(), 4u);
+        EXPECT_EQ(doc.rows[r][0].text.toStdString(), std::to_string(13000000000LL + static_cast<long long>(r) - 1));
+        EXPECT_EQ(doc.rows[r][3].text, QStringLiteral("中国移动"));
+    }
+    // The page is declared, and every row ends at its right margin.
+    EXPECT_TRUE(bytes.contains("\\paperw11906\\paperh16838\\margl1800\\margr1800"));
+    EXPECT_EQ(bytes.count("\\cellx8306\n"), kRows + 1);
+    EXPECT_EQ(bytes.count("\\cellx"), 4 * (kRows + 1));
 }

@@ -306,6 +306,63 @@ TEST_F(LookupWeb, TheSearchAddressComesFromTheUsersSettingsUnlessTheCallNamesOne
     QFile::remove(settingsFile);
 }
 
+TEST_F(LookupWeb, ASettingsFileThatCannotBeReadRefusesTheWebWithStatusTwo)
+{
+    const QString file = core::searchSettingsFile();
+    const std::string name = QFile::encodeName(file).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    const QStringList web{QStringLiteral("--db"), m_db, QStringLiteral("--web"), QStringLiteral("--utf8")};
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(file)); }, "Is a directory"},
+        {"3 GB, sparse",
+         [&] {
+             write("[web]\n");
+             ASSERT_EQ(::truncate(name.c_str(), off_t{3} << 30), 0);
+         },
+         "larger than 64 KiB"},
+        {"a line that is no setting", [&] { write("[web]\n\nsearchUrl\n"); }, "line 3 is neither"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        c.make();
+        const ToolRun result = runLookupTool(web, "13900001111\n");
+        EXPECT_EQ(result.status, tools::kExitUsage);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+        expectMessages(result, {"tarvel-lookup: " + name + ": cannot be read (", c.reason, "--web is refused"});
+        // Without --web the file is not needed.
+        EXPECT_EQ(runLookupTool({QStringLiteral("--db"), m_db}, "13800001111\n").status, 0);
+    }
+    QFile::remove(file);
+    QDir(file).removeRecursively();
+    EXPECT_TRUE(server.requests().empty());
+
+    // A comma is part of the address; a refused one is shown with its escape escaped.
+    write("[web]\nsearchUrl=" + QByteArray::fromStdString(server.base()) + "/web?tag=a,b&query=\n");
+    ToolRun result = runLookupTool(web, "13900001111\n");
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].query, "tag=a,b&query=13900000000");
+    write("[web]\nsearchUrl=\x1b[2Jjavascript:x\n");
+    result = runLookupTool(web, "13800001111\n");
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    expectMessages(result, {"searchUrl \\x1b[2Jjavascript:x is not an http or https address"});
+    EXPECT_FALSE(result.err.contains('\x1b'));
+    QFile::remove(file);
+}
+
 TEST_F(LookupWeb, AnAnswerThatWaitsPastTheStoreTimeOutIsShownAndEndsWithStatusThree)
 {
     // Another program holds the table's write lock for the whole run.
