@@ -284,7 +284,8 @@ void BatchRun::answerWithRecords(const std::string& key, const std::vector<core:
 
 void BatchRun::learn(std::uint32_t prefix, const std::vector<core::PrefixTexts>& records)
 {
-    if (hasIndex()) {
+    // A prefix the index holds already (learned by this run's own answer) keeps its records.
+    if (hasIndex() && m_index->find(prefix).empty()) {
         for (const core::PrefixTexts& texts : records) {
             m_index->add(prefix, texts.sec, texts.city, texts.type);
         }

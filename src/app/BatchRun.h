@@ -119,7 +119,7 @@ private:
     std::vector<core::PrefixTexts> readTable(const std::string& key);
     // A row per record for key, each lowering the open count as it is added.
     void answerWithRecords(const std::string& key, const std::vector<core::PrefixTexts>& records);
-    // Adds records to the run's index (no index: nothing).
+    // Adds the records of a prefix the run's index lacks to it (no index: nothing).
     void learn(std::uint32_t prefix, const std::vector<core::PrefixTexts>& records);
     // A key whose prefix the run does not know: fetched, joined to the open fetch of its
     // prefix, or answered with empty texts when the web is off or left its prefix unanswered.
