@@ -30,9 +30,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
-#include <fstream>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -226,7 +226,8 @@ std::string knownNumbers(int count, std::size_t& rows)
     rows = 0;
     for (int i = 0; i < count; ++i) {
         const auto& [first, last] = ranges[random() % ranges.size()];
-        const long long prefix = first + static_cast<long long>(random() % static_cast<std::uint64_t>(last - first + 1));
+        const long long prefix =
+            first + static_cast<long long>(random() % static_cast<std::uint64_t>(last - first + 1));
         rows += index.find(static_cast<std::uint32_t>(prefix)).size();
         text += std::to_string(prefix * 10000 + static_cast<long long>(random() % 10000)) + "\n";
     }

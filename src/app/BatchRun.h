@@ -161,7 +161,7 @@ private:
     unsigned m_indexGeneration = 0; // the table's open the index was read from
     core::RunMisses m_misses;
     std::map<std::uint32_t, OpenFetch> m_openFetches; // by prefix
-    std::deque<std::string> m_taken;      // lines a tick took off the input list, not yet dispatched
+    std::deque<std::string> m_taken;                  // lines a tick took off the input list, not yet dispatched
     bool m_stopped = false;
     int m_localOpen = 0;                   // local steps dispatched and not yet run
     std::uint64_t m_dispatchCount = 0;     // keys dispatched since the program began

@@ -64,8 +64,7 @@ public:
     }
     void insertInputLine(int index, const std::string& line) override
     {
-        input.insert(input.begin() + std::min<std::ptrdiff_t>(index, static_cast<std::ptrdiff_t>(input.size())),
-                     line);
+        input.insert(input.begin() + std::min<std::ptrdiff_t>(index, static_cast<std::ptrdiff_t>(input.size())), line);
     }
     void addRow(const std::string& number, const core::PrefixTexts& texts) override
     {
@@ -191,9 +190,7 @@ protected:
     static bool done(const ListsView& view, BatchRun& run, int timeoutMs = 30000)
     {
         return QTest::qWaitFor(
-            [&] {
-                return view.input.empty() && run.pendingCount() == 0 && platform::WorkerThread::liveCount() == 0;
-            },
+            [&] { return view.input.empty() && run.pendingCount() == 0 && platform::WorkerThread::liveCount() == 0; },
             timeoutMs);
     }
 
@@ -431,7 +428,7 @@ TEST_F(BatchRunTest, AnOpenWebLookupKeepsTheTimersPace)
     start(run, search.base());
     ASSERT_TRUE(QTest::qWaitFor([&] { return search.received() == 1 && view.rows.size() == 50; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(view.input.size(), 100u); // no tick at once: the fetch is open
+    EXPECT_EQ(view.input.size(), 100u);   // no tick at once: the fetch is open
     EXPECT_TRUE(run.timer2()->enabled()); // one lookup open: the second timer is armed
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.input.size() < 100; }, 5000));
     EXPECT_EQ(timer2.count(), 1);
@@ -459,8 +456,8 @@ TEST_F(BatchRunTest, AKeyTheIndexLacksIsAskedOfTheTableOnceMoreWithoutWaiting)
               SQLITE_OK);
     run.pendingCount() = 1;
     run.LookupLocal("13940001234");
-    EXPECT_EQ(view.rows, (std::vector<Row>{{"13940001234", fromUtf8("浙江省"), fromUtf8("杭州市"),
-                                            fromUtf8("中国移动")}}));
+    EXPECT_EQ(view.rows,
+              (std::vector<Row>{{"13940001234", fromUtf8("浙江省"), fromUtf8("杭州市"), fromUtf8("中国移动")}}));
     EXPECT_EQ(search.received(), 0);
 
     // Another program's write holds the lock: the read fails at once (the connection's usual
@@ -478,7 +475,8 @@ TEST_F(BatchRunTest, AKeyTheIndexLacksIsAskedOfTheTableOnceMoreWithoutWaiting)
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     std::sort(view.rows.begin(), view.rows.end());
-    EXPECT_EQ(view.rows, (std::vector<Row>{{"13800001234", fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")},
-                                           {"13950001234", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
+    EXPECT_EQ(view.rows,
+              (std::vector<Row>{{"13800001234", fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")},
+                                {"13950001234", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
     EXPECT_EQ(search.received(), 1);
 }

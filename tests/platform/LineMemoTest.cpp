@@ -43,8 +43,8 @@ TEST(LineMemo, TakingLinesAtOnceIsDeletingThemOneByOne)
         const char* text;
         int take;
     } cases[] = {
-        {"", 3},         {"a", 1},       {"a", 5},          {"a\n", 1},      {"a\nb", 1},
-        {"a\nb\n", 2}, {"a\n\nb\n", 2}, {"\n\n", 1},    {"a\nb\nc\nd", 3}, {"\xD6\xD0\nx\n", 1},
+        {"", 3},       {"a", 1},        {"a", 5},    {"a\n", 1},        {"a\nb", 1},
+        {"a\nb\n", 2}, {"a\n\nb\n", 2}, {"\n\n", 1}, {"a\nb\nc\nd", 3}, {"\xD6\xD0\nx\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " take " + std::to_string(c.take));
