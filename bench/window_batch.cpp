@@ -1,8 +1,12 @@
-// The window's batch with the web in it: 1,000 numbers, 300 of them in prefixes the table
-// lacks, against a loopback search that answers each page in 300 ms. Measured: the time from
-// 开始 to the last row, and the longest the GUI thread kept input waiting (a probe thread posts
-// an event every 2 ms and times its delivery), which is what a user feels as a frozen window.
+// The window's batch: numbers of prefixes the table knows, 100,000 and 1,000,000 of them, and
+// 1,000 numbers, 300 of them in prefixes the table lacks, against a loopback search that
+// answers each page in 300 ms. Measured: the time from 开始 to the last row, the longest the
+// GUI thread kept input waiting (a probe thread posts an event every 2 ms and times its
+// delivery), which is what a user feels as a frozen window, and the process's peak memory.
+// The local runs leave their input in the build folder (window_batch_<count>.txt), for
+// tarvel-lookup to be timed on the same numbers.
 #include "app/TFMain.h"
+#include "core/table/TableConnection.h"
 #include "core/web/WebLookup.h"
 #include "platform/events/Messages.h"
 #include "platform/events/WorkerThread.h"
@@ -26,10 +30,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -190,6 +196,96 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
     state.counters["longest_gui_busy_ms"] = longestMs;
 }
 BENCHMARK(BM_WindowBatchWithSlowWeb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// count numbers in prefixes the table holds, each record's range as likely as any other, and
+// the rows they give (a prefix held by several records gives a row for each).
+std::string knownNumbers(int count, std::size_t& rows)
+{
+    std::vector<std::pair<long long, long long>> ranges;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(kDatabase).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
+    }
+    sqlite3_stmt* all = nullptr;
+    sqlite3_prepare_v2(db, "select HB, HE from TMobile where HB >= 1000000 and HE <= 1999999", -1, &all, nullptr);
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        ranges.emplace_back(sqlite3_column_int64(all, 0), sqlite3_column_int64(all, 1));
+    }
+    sqlite3_finalize(all);
+    sqlite3_close(db);
+    if (ranges.empty()) {
+        return {};
+    }
+    core::TableConnection table;
+    table.setDatabaseFile(QFile::encodeName(kDatabase).toStdString());
+    table.setReadOnly(true);
+    const core::PrefixIndex index = table.readIndex(QFile::encodeName(kDatabase).toStdString());
+    std::mt19937_64 random(11);
+    std::string text;
+    rows = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto& [first, last] = ranges[random() % ranges.size()];
+        const long long prefix =
+            first + static_cast<long long>(random() % static_cast<std::uint64_t>(last - first + 1));
+        rows += index.find(static_cast<std::uint32_t>(prefix)).size();
+        text += std::to_string(prefix * 10000 + static_cast<long long>(random() % 10000)) + "\n";
+    }
+    return text;
+}
+
+void BM_WindowBatchLocal(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::size_t expected = 0;
+    const std::string numbers = knownNumbers(count, expected);
+    if (numbers.empty()) {
+        state.SkipWithError("myid.mdb missing: build the target tarvel_prefix_db first");
+        return;
+    }
+    std::ofstream(TARVEL_BUILD_DIR "/window_batch_" + std::to_string(count) + ".txt") << numbers;
+    double longestMs = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        QFile::copy(kDatabase, folder.filePath(QStringLiteral("myid.mdb")));
+        QFile::setPermissions(folder.filePath(QStringLiteral("myid.mdb")), QFile::ReadOwner | QFile::WriteOwner);
+        platform::overrideApplicationFolder(folder.path());
+        auto form = std::make_unique<TFMain>();
+        FMain = form.get();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            state.SkipWithError("the window was never shown");
+            return;
+        }
+        form->Memo1->setLines(numbers);
+        auto probe = std::make_unique<Probe>();
+        state.ResumeTiming();
+
+        form->suiButton1Click();
+        const bool done = QTest::qWaitFor(
+            [&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; }, 600000);
+
+        state.PauseTiming();
+        if (!done) {
+            state.SkipWithError("the batch did not end within ten minutes");
+        }
+        longestMs = std::max(longestMs, static_cast<double>(probe->longestNs()) / 1e6);
+        rows = form->LVUsers->items()->count();
+        probe.reset();
+        form.reset();
+        FMain = nullptr;
+        platform::overrideApplicationFolder({});
+        state.ResumeTiming();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["rows"] = rows;
+    state.counters["longest_gui_busy_ms"] = longestMs;
+    state.counters["peak_memory_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_WindowBatchLocal)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// What the query worker's steps need of the main window: the operations that answer a key.
+// What the query worker's steps need of the window's batch: the operations that answer a key.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ public:
     virtual void webFetchEnded(const std::shared_ptr<WebFetchJob>& job) = 0;
 };
 
-// The main window, for the workers; set while the window exists.
+// The window's batch, for the workers; set while one exists.
 LookupSteps* mainSteps();
 void setMainSteps(LookupSteps* steps);
 

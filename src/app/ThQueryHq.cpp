@@ -6,6 +6,9 @@
 #include "WebFetchJob.h"
 #include "core/web/WebFetch.h"
 #include "core/web/WebLookup.h"
+#include "platform/events/Synchronizer.h"
+
+#include <QCoreApplication>
 
 namespace tarvel::app {
 namespace {
@@ -37,6 +40,27 @@ void ThQueryHq::start(const std::string& key, QueryMode mode, std::uint64_t disp
 {
     if (mode == QueryMode::Web && !job) {
         job = WebFetchJob::make(key, core::webLookupSettings().searchUrl);
+    }
+    if (mode == QueryMode::Local) {
+        // The worker's only work is to queue its step on the GUI thread and wait for it; the
+        // step is queued here, without a thread to wait. It runs in turn with the steps and
+        // events queued before it, and not once the program is closing.
+        ++g_started[static_cast<std::int32_t>(mode)];
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [key, dispatched] {
+                LookupSteps* steps = mainSteps();
+                if (steps == nullptr || platform::Synchronizer::instance().isShutDown()) {
+                    return;
+                }
+                try {
+                    steps->localStep(key, dispatched);
+                } catch (...) {
+                    // A failed step ends without a message, as a worker's does.
+                }
+            },
+            Qt::QueuedConnection);
+        return;
     }
     auto* worker = new ThQueryHq(true);
     worker->Number = key;

@@ -32,7 +32,8 @@ public:
     std::shared_ptr<WebFetchJob> Job;
 
     // Creates a worker for key in mode and starts it; a web-mode worker without a job gets
-    // one of its own.
+    // one of its own. A local-mode step is queued on the GUI thread at once, without a thread
+    // of its own: the thread would only have queued it and waited.
     static void start(const std::string& key, QueryMode mode, std::uint64_t dispatched = 0,
                       std::shared_ptr<WebFetchJob> job = {});
     // How many workers were started in a mode since the program began.

@@ -76,11 +76,23 @@ protected:
         form->Memo1->clearLines();
     }
 
+    // How the window's local step reads the table: its select, or the run's in-memory index
+    // that 开始 reads.
+    enum class Read { Select, Index };
+
     // The window's rows for keys (ascending, so its number order is the input order) as the
     // CSV export writes them.
-    QByteArray windowCsv(const QString& database, const std::vector<std::string>& keys)
+    QByteArray windowCsv(const QString& database, const std::vector<std::string>& keys, Read read = Read::Select)
     {
         form->ADOConnection1->setConnectionString("Data Source=" + QFile::encodeName(database).toStdString());
+        if (read == Read::Index) {
+            app::BatchRun::StartSettings settings;
+            settings.searchUrl = core::webLookupSettings().searchUrl;
+            settings.connectionString = form->ADOConnection1->connectionString();
+            settings.databaseFile = QFile::encodeName(database).toStdString();
+            form->batch().start(settings);
+            EXPECT_TRUE(form->batch().hasIndex());
+        }
         for (const std::string& key : keys) {
             form->LookupLocal(key);
         }
@@ -144,10 +156,15 @@ TEST_F(WindowAgreement, OddRecordsGiveTheSameRows)
         form->ADOConnection1->close();
         const QString database =
             folder.makeDatabase(std::string(schema) + oddRecords() + (schema == kPlainSchema ? plainOnly : ""));
-        const QByteArray window = windowCsv(database, keys);
-        EXPECT_GT(window.count('\n'), 10);
         const QByteArray tool = toolCsv(database, keys);
-        EXPECT_EQ(tool, window);
+        for (const Read read : {Read::Select, Read::Index}) {
+            SCOPED_TRACE(read == Read::Select ? "the select" : "the index");
+            form->LVUsers->items()->clear();
+            form->ADOConnection1->close();
+            const QByteArray window = windowCsv(database, keys, read);
+            EXPECT_GT(window.count('\n'), 10);
+            EXPECT_EQ(tool, window);
+        }
     }
 }
 
@@ -161,10 +178,15 @@ TEST_F(WindowAgreement, TheGeneratedDatabaseGivesTheSameRows)
     for (long long prefix = 1300000; prefix <= 1999999; prefix += 97) {
         keys.push_back(std::to_string(prefix) + "0000");
     }
-    const QByteArray window = windowCsv(database, keys);
-    EXPECT_GT(window.count('\n'), 2000);
     const QByteArray tool = toolCsv(database, keys);
-    EXPECT_EQ(tool, window);
+    for (const Read read : {Read::Select, Read::Index}) {
+        SCOPED_TRACE(read == Read::Select ? "the select" : "the index");
+        form->LVUsers->items()->clear();
+        form->ADOConnection1->close();
+        const QByteArray window = windowCsv(database, keys, read);
+        EXPECT_GT(window.count('\n'), 2000);
+        EXPECT_EQ(tool, window);
+    }
 }
 
 TEST_F(WindowAgreement, TheSummaryFileIsTheStatisticsWindowsCsv)

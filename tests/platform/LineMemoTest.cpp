@@ -36,6 +36,33 @@ TEST(LineMemo, ConsumesLinesFromTheTop)
     EXPECT_EQ(memo.lineCount(), 0);
 }
 
+// Taking lines in one edit leaves the memo as deleting them one by one from the top does.
+TEST(LineMemo, TakingLinesAtOnceIsDeletingThemOneByOne)
+{
+    const struct {
+        const char* text;
+        int take;
+    } cases[] = {
+        {"", 3},       {"a", 1},        {"a", 5},    {"a\n", 1},        {"a\nb", 1},
+        {"a\nb\n", 2}, {"a\n\nb\n", 2}, {"\n\n", 1}, {"a\nb\nc\nd", 3}, {"\xD6\xD0\nx\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " take " + std::to_string(c.take));
+        LineMemo oneByOne;
+        oneByOne.setLines(c.text);
+        std::vector<std::string> deleted;
+        for (int i = 0; i < c.take && oneByOne.lineCount() > 0; ++i) {
+            deleted.push_back(oneByOne.line(0));
+            oneByOne.deleteLine(0);
+        }
+        LineMemo atOnce;
+        atOnce.setLines(c.text);
+        EXPECT_EQ(atOnce.takeLines(c.take), deleted);
+        EXPECT_EQ(atOnce.toPlainText(), oneByOne.toPlainText());
+        EXPECT_EQ(atOnce.lineCount(), oneByOne.lineCount());
+    }
+}
+
 TEST(LineMemo, AppendsAtTheEnd)
 {
     const struct {

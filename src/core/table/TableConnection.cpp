@@ -1,10 +1,15 @@
 // Thin: every call goes to the database layer's connection and query.
 #include "TableConnection.h"
 
+#include "IndexCache.h"
+
 #include "core/key/NormalizeNumber.h"
 
 #include "platform/sqlite/Connection.h"
+#include "platform/sqlite/Database.h"
 #include "platform/sqlite/Query.h"
+#include "platform/text/Error.h"
+#include "platform/text/Gbk.h"
 
 namespace tarvel::core {
 
@@ -43,6 +48,20 @@ void TableConnection::open()
 void TableConnection::close()
 {
     m_connection->close();
+}
+
+void TableConnection::readWithoutWaiting()
+{
+    m_connection->database().setBusyTimeout(0);
+}
+
+PrefixIndex TableConnection::readIndex(const std::string& path)
+{
+    try {
+        return loadIndex(m_connection->database(), path);
+    } catch (const platform::sqlite::DatabaseError& error) {
+        throw platform::Error(platform::gbk::fromUtf8(error.what()));
+    }
 }
 
 bool TableConnection::connected() const

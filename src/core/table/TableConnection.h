@@ -3,6 +3,7 @@
 // names the database layer beneath, so the window asks the table only through core.
 #pragma once
 
+#include "PrefixIndex.h"
 #include "PrefixStatements.h"
 
 #include <memory>
@@ -41,6 +42,15 @@ public:
     unsigned generation() const;
     // The login prompt of the original design; always off, kept as a setting.
     bool loginPrompt() const;
+
+    // From now until the connection closes, reads fail at once while another program holds the
+    // table's lock instead of waiting for it (a store sets its own wait). Opens the connection
+    // first when it is closed; throws platform::Error when it cannot.
+    void readWithoutWaiting();
+    // The in-memory index of the table's records, taken from the index cache when it holds the
+    // table as it is now (loadIndex); path is the database file in the system's spelling.
+    // Throws platform::Error when the table cannot be read.
+    PrefixIndex readIndex(const std::string& path);
 
     // The connection itself, for core's statements and the tools, which may reach the
     // database layer.

@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace tarvel::platform {
 
 LineMemo::LineMemo(QWidget* parent)
@@ -48,6 +50,29 @@ void LineMemo::deleteLine(int index)
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
     }
     cursor.removeSelectedText();
+}
+
+std::vector<std::string> LineMemo::takeLines(int count)
+{
+    std::vector<std::string> lines;
+    const int taken = std::min(count, lineCount());
+    if (taken <= 0) {
+        return lines;
+    }
+    lines.reserve(static_cast<std::size_t>(taken));
+    QTextBlock block = document()->begin();
+    for (int i = 0; i < taken; ++i, block = block.next()) {
+        lines.push_back(gbk::fromUnicode(block.text()));
+    }
+    QTextCursor cursor(document());
+    if (block.isValid()) {
+        // Up to the first line left (an empty last line after a final line break included).
+        cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    return lines;
 }
 
 void LineMemo::appendLine(const std::string& text)

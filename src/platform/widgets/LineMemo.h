@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include <string>
+#include <vector>
 
 namespace tarvel::platform {
 
@@ -17,6 +18,9 @@ public:
     int lineCount() const;
     std::string line(int index) const;
     void deleteLine(int index);
+    // Takes up to count lines off the top in one edit and returns them in order: the cost is
+    // that of the lines taken, however long the list is.
+    std::vector<std::string> takeLines(int count);
     void appendLine(const std::string& text);
     // Puts text in a line of its own before line index; at lineCount() (or beyond) it appends.
     void insertLine(int index, const std::string& text);

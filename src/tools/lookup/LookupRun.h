@@ -6,7 +6,7 @@
 #include "ByteBuffer.h"
 
 #include "core/table/PrefixIndex.h"
-#include "core/web/WebFetch.h"
+#include "core/web/RunMisses.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace tarvel::core {
@@ -96,7 +95,7 @@ public:
     // The first reason a web answer could not be stored, for the closing message.
     const std::string& storeFailure() const { return m_storeFailure; }
     // Whether the run stopped asking the web after fetches in a row had no answer.
-    bool webGaveUp() const { return m_webGiveUp.gaveUp(); }
+    bool webGaveUp() const { return m_misses.gaveUp(); }
     // The first reason a web page could not be fetched, for the closing message.
     const std::string& fetchFailure() const { return m_fetchFailure; }
 
@@ -162,8 +161,7 @@ private:
     std::deque<std::string> m_tailTexts;
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;
-    std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run
-    core::WebGiveUp m_webGiveUp;
+    core::RunMisses m_misses;
     std::string m_storeFailure;
     std::string m_fetchFailure;
 };
