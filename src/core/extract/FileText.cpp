@@ -64,7 +64,9 @@ std::string head(int fd, std::uint64_t size)
 // Every ASCII character of UTF-16 text has a zero byte, after it little-endian, before it
 // big-endian; a CJK character seldom has one (一, U+4E00, on the other side); two zero bytes
 // that make one code unit, U+0000, are no character of a text. Binary data has its zeros on
-// both sides alike, and in pairs.
+// both sides alike, and in pairs; compressed data has few. A text of CJK characters alone,
+// without a line of digits or Latin letters, may show no pattern: such a file without a
+// byte-order mark is told by its NUL bytes.
 int utf16Order(std::string_view bytes)
 {
     const std::size_t n = std::min(bytes.size(), kUtf16Sample) / 2 * 2;
@@ -79,10 +81,10 @@ int utf16Order(std::string_view bytes)
         even += first ? 1 : 0;
         odd += second ? 1 : 0;
     }
-    // Many zeros on one side: at least one code unit in 32, and four times those on the other.
+    // Many zeros on one side: at least one code unit in 32, and twice those on the other.
     const std::size_t units = n / 2;
     const auto many = [units](std::size_t these, std::size_t others) {
-        return these > 0 && these * 32 >= units && these >= others * 4;
+        return these > 0 && these * 32 >= units && these >= others * 2;
     };
     return many(odd, even) ? 1 : many(even, odd) ? 2 : 0;
 }
