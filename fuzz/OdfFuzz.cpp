@@ -45,8 +45,8 @@ std::string packed(int kind, std::string_view content)
     if (kind == 2) {
         add("word/document.xml", content);
     } else {
-        add("mimetype", kind == 0 ? "application/vnd.oasis.opendocument.spreadsheet"
-                                  : "application/vnd.oasis.opendocument.text");
+        add("mimetype",
+            kind == 0 ? "application/vnd.oasis.opendocument.spreadsheet" : "application/vnd.oasis.opendocument.text");
         add("content.xml", content);
     }
     if (zip_close(archive) != 0) {

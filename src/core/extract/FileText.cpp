@@ -65,8 +65,8 @@ std::string head(int fd, std::uint64_t size)
 // big-endian; a CJK character seldom has one (一, U+4E00, on the other side); two zero bytes
 // that make one code unit, U+0000, are no character of a text. Binary data has its zeros on
 // both sides alike, and in pairs; compressed data has few. A text of CJK characters alone,
-// without a line of digits or Latin letters, may show no pattern: such a file without a
-// byte-order mark is told by its NUL bytes.
+// without digits or Latin letters, may show no pattern: without a byte-order mark it is refused
+// for its NUL bytes, and holds no number anyway.
 int utf16Order(std::string_view bytes)
 {
     const std::size_t n = std::min(bytes.size(), kUtf16Sample) / 2 * 2;

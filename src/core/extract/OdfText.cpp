@@ -110,6 +110,7 @@ bool OdfText::more()
         case QXmlStreamReader::Characters:
             if (m_skip == 0 && m_paragraph > 0 && (m_kind == Kind::Text || (m_cellDepth > 0 && !m_whole))) {
                 appendText(part().xml().text());
+                m_cellHasText = m_cellHasText || !part().xml().text().isEmpty();
                 checkHeld();
             }
             break;
@@ -145,11 +146,13 @@ void OdfText::started()
     case Tag::Space:
         if (inText) {
             appendBlanks(countOf(XmlPart::attribute(part().xml(), QLatin1String("c"))));
+            m_cellHasText = true;
         }
         break;
     case Tag::Tab:
         if (inText) {
             appendText(u"\t");
+            m_cellHasText = true;
         }
         break;
     case Tag::LineBreak:
@@ -208,6 +211,7 @@ void OdfText::cellStarted()
     m_digits.clear();
     m_whole = number && appendWholeNumber(value.toUtf8().toStdString(), m_digits);
     m_held = m_rowTimes > 1 || m_cellTimes > 1;
+    m_cellHasText = false;
     m_cellStart = out().size();
 }
 
@@ -219,10 +223,11 @@ void OdfText::cellEnded()
     } else {
         endLine();
     }
+    const bool any = m_whole || m_cellHasText;
     m_whole = false;
     const bool held = m_held;
     m_held = false;
-    if (out().size() == m_cellStart) {
+    if (!any) {
         return; // empty: never repeated, never counted
     }
     if (!held) {

@@ -57,15 +57,16 @@ private:
     int m_paragraph = 0; // depth inside paragraphs and headings
     int m_cellDepth = 0; // depth inside cells (a table inside a cell nests them)
 
-    // The row and the cell being read. A cell whose text is held (repeated, or in a repeated
-    // row) is written to the out text like any other, from m_cellStart on, and taken back out
-    // at its end.
+    // The row and the cell being read. A cell's text goes out as it is read; one that is held
+    // (repeated, or in a repeated row) is written to the out text like any other, from
+    // m_cellStart on, which is not handed out before the cell's end takes it back.
     std::uint64_t m_rowTimes = 1;
     std::uint64_t m_cellTimes = 1;
     bool m_held = false;
     bool m_whole = false;
     std::string m_digits;
-    std::size_t m_cellStart = 0;
+    bool m_cellHasText = false;
+    std::size_t m_cellStart = 0;                              // where a held cell's text starts in the out text
     std::vector<std::pair<std::string, std::uint64_t>> m_row; // a repeated row's cells: text, times
     std::size_t m_rowBytes = 0;
 
