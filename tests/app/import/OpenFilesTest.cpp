@@ -222,20 +222,30 @@ TEST_F(OpenFiles, AWorkbookDroppedOnTheInputListAddsItsNumbers)
     EXPECT_EQ(status(), finished(static_cast<int>(files->expected().size()), 1));
 }
 
-TEST_F(OpenFiles, TheWindowsOwnSpreadsheetExportReadsBack)
+TEST_F(OpenFiles, TheWindowsOwnExportsReadBack)
 {
     for (const char* number : {"13800138000", "15000000001", "18607972307"}) {
         addRow(number, {fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")});
     }
-    const QString saved = files->path(QStringLiteral("客户资料.xls"));
-    testsupport::dialogs().saveAnswers = {saved};
-    QTest::mouseClick(form->suiButton8, Qt::LeftButton);
-    ASSERT_TRUE(QFile::exists(saved));
+    // The spreadsheet (an .xlsx workbook under an .xls name), the document (RTF under a .doc
+    // name) and the CSV file.
+    const struct {
+        QPushButton* button;
+        const char* name;
+    } exports[] = {{form->suiButton8, "客户资料.xls"}, {form->suiButton9, "客户资料.doc"}, {form->suiButton14, "客户资料.csv"}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        form->Memo1->clear();
+        const QString saved = files->path(QString::fromUtf8(e.name));
+        testsupport::dialogs().saveAnswers = {saved};
+        QTest::mouseClick(e.button, Qt::LeftButton);
+        ASSERT_TRUE(QFile::exists(saved));
 
-    testsupport::dialogs().openAnswers = {{saved}};
-    form->openAction->trigger();
-    EXPECT_EQ(lines(), initialPlus({"13800138000", "15000000001", "18607972307"}));
-    EXPECT_EQ(status(), finished(3, 1));
+        testsupport::dialogs().openAnswers = {{saved}};
+        form->openAction->trigger();
+        EXPECT_EQ(lines(), std::vector<std::string>({"13800138000", "15000000001", "18607972307"}));
+        EXPECT_EQ(status(), finished(3, 1));
+    }
 }
 
 TEST_F(OpenFiles, ALargeWorkbookShowsItsProgressAndAddsItsNumbersWhenReadThrough)
