@@ -232,7 +232,8 @@ TEST_F(OpenFiles, TheWindowsOwnExportsReadBack)
     const struct {
         QPushButton* button;
         const char* name;
-    } exports[] = {{form->suiButton8, "客户资料.xls"}, {form->suiButton9, "客户资料.doc"}, {form->suiButton14, "客户资料.csv"}};
+    } exports[] = {
+        {form->suiButton8, "客户资料.xls"}, {form->suiButton9, "客户资料.doc"}, {form->suiButton14, "客户资料.csv"}};
     for (const auto& e : exports) {
         SCOPED_TRACE(e.name);
         form->Memo1->clear();
