@@ -92,8 +92,9 @@ bool OdfText::more()
             handOutRepeated();
             return true;
         }
-        // A held cell's text stays until the cell has ended.
-        if (!out().empty() && !(m_held && m_cellDepth > 0)) {
+        // The texts go out a block at a time, not a cell at a time; a held cell's text stays
+        // until the cell has ended.
+        if (out().size() >= kOutBlock && !(m_held && m_cellDepth > 0)) {
             return true;
         }
         const QXmlStreamReader::TokenType token = part().next();
