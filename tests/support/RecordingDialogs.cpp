@@ -33,9 +33,10 @@ std::optional<QString> RecordingDialogs::saveFileName(QWidget*, const QString& p
     return answer;
 }
 
-QStringList RecordingDialogs::openFileNames(QWidget*)
+QStringList RecordingDialogs::openFileNames(QWidget*, const QStringList& nameFilters)
 {
     ++openDialogs;
+    openFilters.push_back(nameFilters);
     if (openAnswers.empty()) {
         return {};
     }

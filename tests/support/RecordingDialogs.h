@@ -25,7 +25,7 @@ public:
     void showMessage(const std::string& text) override;
     void showException(const std::string& text) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) override;
-    QStringList openFileNames(QWidget* parent) override;
+    QStringList openFileNames(QWidget* parent, const QStringList& nameFilters) override;
     void shellOpen(const QString& path) override;
 
     std::vector<RecordedBox> boxes;
@@ -36,6 +36,8 @@ public:
     // What the next open dialogs answer, first to last; an empty list or none left cancels.
     std::vector<QStringList> openAnswers;
     int openDialogs = 0;
+    // The name filters each open dialog offered.
+    std::vector<QStringList> openFilters;
 };
 
 // The recording dialogs that the shared test main installs; cleared before each test.

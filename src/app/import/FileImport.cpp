@@ -1,11 +1,12 @@
-// Each file is opened without waiting on a FIFO and refused unless regular; a workbook's
-// cells are read part by part and a text file in blocks, both through the bounded stream walk,
-// so a file of any size costs the memory of the numbers it holds.
+// Each file is opened without waiting on a FIFO and refused unless regular, and told by its
+// bytes: a workbook's cells and a document's paragraphs are read part by part, a text file in
+// blocks, all through the bounded stream walk, so a file of any size costs the memory of the
+// numbers it holds.
 #include "FileImport.h"
 
 #include "ScanToWindow.h"
 
-#include "core/extract/WorkbookText.h"
+#include "core/extract/FileText.h"
 #include "platform/text/Error.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
@@ -52,13 +53,14 @@ QString scanFile(const QString& path, ScanToWindow& scan)
     }
     const auto size = static_cast<std::int64_t>(info.st_size);
     try {
-        // A workbook's numbers are held until it has been read through: one refused half way
-        // adds none.
+        // A workbook's or a document's numbers are held until it has been read through: one
+        // refused half way adds none.
         scan.begin({size, [] { return std::int64_t{0}; }}, true);
-        const std::unique_ptr<core::WorkbookText> book = core::WorkbookText::open(fd, {}, [&scan] { scan.pace(); });
-        if (book != nullptr) {
-            core::WorkbookText* const text = book.get();
-            scan.begin({size, [text] { return static_cast<std::int64_t>(text->archivePosition()); }}, true);
+        const core::FileText file = core::openFileText(fd, {}, [&scan] { scan.pace(); });
+        if (file.text != nullptr) {
+            core::CellText* const text = file.text.get();
+            scan.begin({size, [text] { return static_cast<std::int64_t>(text->archivePosition()); }},
+                       file.mayRefuseHalfWay());
             scan.scan([text](char* buffer, std::size_t capacity) { return text->read(buffer, capacity); });
             scan.commit();
         } else {
@@ -155,6 +157,12 @@ void importFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar, co
         throw platform::Error(platform::gbk::fromUnicode(
             QObject::tr("Cannot read the numbers of %1").arg(refused.join(QStringLiteral("; ")))));
     }
+}
+
+QStringList fileFilters()
+{
+    return {QStringLiteral("表格、文档和文本 (*.xlsx *.xls *.ods *.csv *.txt *.docx *.odt *.doc)"),
+            QStringLiteral("所有文件 (*)")};
 }
 
 void acceptDroppedFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar)

@@ -1,17 +1,18 @@
-// The archive through libzip, over a source of our own that reads the file with pread and
-// counts what it read; each part inflated in blocks and counted as it inflates, whatever its
-// header says; the XML through QXmlStreamReader fed block by block, so that a sheet is never
-// held whole: only the shared strings are kept, bounded as a part is. The shared strings are
-// read on a thread of their own, over an archive of their own, while the first sheet's tokens are
-// read: the two take about as long, and a sheet's cells only name the strings by number.
+// The archive and its parts through the shared zip and XML walk (ZipArchive, XmlPart): each
+// part inflated in blocks and counted as it inflates, whatever its header says, its XML fed to
+// QXmlStreamReader block by block, so that a sheet is never held whole: only the shared strings
+// are kept, bounded as a part is. The shared strings are read on a thread of their own, over an
+// archive of their own, while the first sheet's tokens are read: the two take about as long, and
+// a sheet's cells only name the strings by number.
 #include "WorkbookText.h"
+
+#include "XmlPart.h"
+#include "ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,45 +50,9 @@ std::string text(const QString& reason)
     return reason.toStdString();
 }
 
-// Appends text in UTF-8; most cells' texts are ASCII, which needs no conversion.
-void appendUtf8(std::string& out, QStringView text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            const QByteArray utf8 = text.toUtf8();
-            out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-            return;
-        }
-    }
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
-    }
-}
-
-[[noreturn]] void damaged(const QString& reason)
-{
-    throw WorkbookError(text(Texts::tr("the archive is damaged: %1").arg(reason)));
-}
-
-// The element's local name, whatever prefix it has (the sheets and shared strings are read
-// without namespace processing, which costs a lookup per element); looked for by hand, as it is
-// asked of every element of a sheet of millions.
-QStringView localName(const QXmlStreamReader& xml)
-{
-    const QStringView qualified = xml.name();
-    for (qsizetype i = 0; i < qualified.size(); ++i) {
-        if (qualified[i] == u':') {
-            return qualified.mid(i + 1);
-        }
-    }
-    return qualified;
-}
-
 bool named(const QXmlStreamReader& xml, const char* name)
 {
-    return localName(xml) == QLatin1String(name);
+    return XmlPart::localName(xml) == QLatin1String(name);
 }
 
 // The elements of the sheets and the shared strings that give the cells' texts.
@@ -95,7 +60,7 @@ enum class Tag { Cell, Value, InlineString, Phonetic, Text, StringItem, Other };
 
 Tag tagOf(const QXmlStreamReader& xml)
 {
-    const QStringView name = localName(xml);
+    const QStringView name = XmlPart::localName(xml);
     switch (name.size()) {
     case 1:
         return name[0] == u'c' ? Tag::Cell : name[0] == u'v' ? Tag::Value : name[0] == u't' ? Tag::Text : Tag::Other;
@@ -109,216 +74,6 @@ Tag tagOf(const QXmlStreamReader& xml)
 }
 
 } // namespace
-
-// The zip archive of a workbook, read through a file descriptor it does not own.
-class WorkbookText::Archive {
-public:
-    Archive(int fd, std::uint64_t size)
-        : m_fd(fd)
-        , m_size(size)
-    {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_function_create(&Archive::callback, this, &error);
-        if (source != nullptr) {
-            m_zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-            if (m_zip == nullptr) {
-                zip_source_free(source);
-            }
-        }
-        if (m_zip == nullptr) {
-            const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-            zip_error_fini(&error);
-            damaged(reason);
-        }
-        zip_error_fini(&error);
-    }
-    ~Archive() { zip_discard(m_zip); }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-
-    // The entry's index, or -1 when the archive holds no such part.
-    zip_int64_t locate(const std::string& name) const { return zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE); }
-    zip_t* zip() const { return m_zip; }
-    // Where in the file the last read ended: inside the part being inflated.
-    std::uint64_t position() const { return m_at; }
-    std::uint64_t size() const { return m_size; }
-
-private:
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        return static_cast<Archive*>(state)->answer(data, length, command);
-    }
-
-    zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            m_at = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const zip_uint64_t want = std::min<zip_uint64_t>(length, m_at < m_size ? m_size - m_at : 0);
-            ssize_t got = 0;
-            do {
-                got = ::pread(m_fd, data, want, static_cast<off_t>(m_at));
-            } while (got < 0 && errno == EINTR);
-            if (got < 0) {
-                zip_error_set(&m_error, ZIP_ER_READ, errno);
-                return -1;
-            }
-            m_at += static_cast<zip_uint64_t>(got);
-            return got;
-        }
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
-            if (stat == nullptr) {
-                return -1;
-            }
-            zip_stat_init(stat);
-            stat->size = m_size;
-            stat->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&m_error, data, length);
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(m_at, m_size, data, length, &m_error);
-            if (to < 0) {
-                return -1;
-            }
-            m_at = static_cast<zip_uint64_t>(to);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(m_at);
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                                  ZIP_SOURCE_SUPPORTS, -1);
-        default:
-            zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-    int m_fd;
-    std::uint64_t m_size;
-    zip_uint64_t m_at = 0;
-    zip_error_t m_error{};
-    zip_t* m_zip = nullptr;
-};
-
-// One XML part of the archive, its tokens read as its bytes inflate.
-class WorkbookText::Part {
-public:
-    // namespaces: whether the part's namespaces are resolved (its elements' names may then be
-    // told by namespace too).
-    Part(const Archive& archive, const std::string& name, const WorkbookLimits& limits,
-         const std::function<void()>& pace, bool namespaces = false)
-        : m_name(QString::fromStdString(name))
-        , m_limit(limits.partBytes)
-        , m_pace(pace)
-        , m_block(kInflateBlock, '\0')
-    {
-        const zip_int64_t index = archive.locate(name);
-        if (index < 0) {
-            damaged(Texts::tr("the workbook names a part it does not hold: %1").arg(m_name));
-        }
-        m_xml.setNamespaceProcessing(namespaces);
-        m_file = zip_fopen_index(archive.zip(), static_cast<zip_uint64_t>(index), 0);
-        if (m_file == nullptr) {
-            damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_strerror(archive.zip()))));
-        }
-    }
-    ~Part() { zip_fclose(m_file); }
-    Part(const Part&) = delete;
-    Part& operator=(const Part&) = delete;
-
-    // The next token; EndDocument once the part's root element has ended and its bytes are
-    // all read. Throws WorkbookError for a part that is no well-formed XML, that holds a
-    // document type declaration, or that inflates past the limit.
-    QXmlStreamReader::TokenType next()
-    {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            switch (token) {
-            case QXmlStreamReader::Invalid:
-                if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-                    malformed();
-                }
-                if (!m_ended) {
-                    feed();
-                    continue;
-                }
-                // The reader cannot tell that no more bytes come: the root's end ends it.
-                if (!m_rootEnded) {
-                    malformed();
-                }
-                return QXmlStreamReader::EndDocument;
-            case QXmlStreamReader::DTD:
-                // Refused before any entity it declares could be used; none is ever loaded.
-                throw WorkbookError(
-                    text(Texts::tr("the part %1 holds a document type declaration, which a workbook never needs")
-                             .arg(m_name)));
-            case QXmlStreamReader::StartElement:
-                ++m_depth;
-                return token;
-            case QXmlStreamReader::EndElement:
-                m_rootEnded = --m_depth == 0;
-                return token;
-            default:
-                return token;
-            }
-        }
-    }
-
-    const QXmlStreamReader& xml() const { return m_xml; }
-    const QString& name() const { return m_name; }
-
-private:
-    void feed()
-    {
-        const zip_int64_t got = zip_fread(m_file, m_block.data(), m_block.size());
-        if (got < 0) {
-            damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_file_strerror(m_file))));
-        }
-        if (got == 0) {
-            m_ended = true;
-            return;
-        }
-        m_inflated += static_cast<std::uint64_t>(got);
-        if (m_inflated > m_limit) {
-            throw WorkbookError(text(Texts::tr("the part %1 unpacks to more than %2 MiB")
-                                         .arg(m_name)
-                                         .arg(m_limit / (std::uint64_t{1024} * 1024))));
-        }
-        m_xml.addData(QByteArray(m_block.data(), static_cast<qsizetype>(got)));
-        if (m_pace) {
-            m_pace();
-        }
-    }
-
-    [[noreturn]] void malformed() const
-    {
-        throw WorkbookError(text(Texts::tr("the part %1 is not well-formed XML: %2 (line %3)")
-                                     .arg(m_name, m_xml.errorString())
-                                     .arg(m_xml.lineNumber())));
-    }
-
-    QString m_name;
-    std::uint64_t m_limit;
-    const std::function<void()>& m_pace;
-    std::string m_block;
-    zip_file_t* m_file = nullptr;
-    QXmlStreamReader m_xml;
-    std::uint64_t m_inflated = 0;
-    int m_depth = 0;
-    bool m_rootEnded = false;
-    bool m_ended = false;
-};
 
 // Reads the shared strings on a thread of its own, from the first call of read() on; stopped
 // (at its next block) when the workbook is let go before they are in. Where no thread can be
@@ -392,8 +147,8 @@ private:
                     throw Stopped{};
                 }
             };
-            const Archive archive(fd, size);
-            Part part(archive, name, limits, stopping);
+            const ZipArchive archive(fd, size);
+            XmlPart part(archive, name, limits.partBytes, stopping);
             read(part);
         } catch (...) {
             m_error = std::current_exception();
@@ -405,7 +160,7 @@ private:
         m_ended.notify_all();
     }
 
-    void read(Part& part)
+    void read(XmlPart& part)
     {
         int inPhonetic = 0;
         bool inText = false;
@@ -429,7 +184,7 @@ private:
                     m_strings.ends.push_back(static_cast<std::uint32_t>(m_strings.text.size()));
                 }
             } else if (token == QXmlStreamReader::Characters && inText) {
-                appendUtf8(m_strings.text, xml.text());
+                XmlPart::appendUtf8(m_strings.text, xml.text());
             }
         }
     }
@@ -470,25 +225,28 @@ std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& l
     struct stat info {};
     char magic[4] = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::pread(fd, magic, sizeof magic, 0) != sizeof magic ||
-        std::memcmp(magic, "PK", 2) != 0) {
+        !ZipArchive::isZip(magic, sizeof magic)) {
         return nullptr;
     }
-    // "PK" and 3 4 (an entry), 5 6 (an empty archive's end) or 7 8 (a split archive's mark).
-    if (!((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6) || (magic[2] == 7 && magic[3] == 8))) {
+    auto archive = std::make_unique<ZipArchive>(fd, static_cast<std::uint64_t>(info.st_size));
+    if (archive->locate("xl/workbook.xml") < 0) {
         return nullptr;
     }
+    return open(std::move(archive), limits, pace);
+}
+
+std::unique_ptr<WorkbookText> WorkbookText::open(std::unique_ptr<ZipArchive> archive, const WorkbookLimits& limits,
+                                                 const std::function<void()>& pace)
+{
     std::unique_ptr<WorkbookText> book(new WorkbookText);
-    book->m_fd = fd;
+    book->m_fd = archive->fd();
     book->m_limits = limits;
     book->m_pace = pace;
-    book->m_archive = std::make_unique<Archive>(fd, static_cast<std::uint64_t>(info.st_size));
-    if (book->m_archive->locate("xl/workbook.xml") < 0) {
-        return nullptr;
-    }
+    book->m_archive = std::move(archive);
 
     WorkbookLinks links;
     {
-        Part rels(*book->m_archive, "xl/_rels/workbook.xml.rels", limits, book->m_pace);
+        XmlPart rels(*book->m_archive, "xl/_rels/workbook.xml.rels", limits.partBytes, book->m_pace);
         for (QXmlStreamReader::TokenType token; (token = rels.next()) != QXmlStreamReader::EndDocument;) {
             if (token != QXmlStreamReader::StartElement || !named(rels.xml(), "Relationship")) {
                 continue;
@@ -508,7 +266,7 @@ std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& l
     }
     {
         // The sheets in the workbook's order; a chart sheet's id leads to no worksheet.
-        Part workbook(*book->m_archive, "xl/workbook.xml", limits, book->m_pace, true);
+        XmlPart workbook(*book->m_archive, "xl/workbook.xml", limits.partBytes, book->m_pace, true);
         for (QXmlStreamReader::TokenType token; (token = workbook.next()) != QXmlStreamReader::EndDocument;) {
             if (token != QXmlStreamReader::StartElement || !named(workbook.xml(), "sheet")) {
                 continue;
@@ -529,7 +287,7 @@ std::unique_ptr<WorkbookText> WorkbookText::open(int fd, const WorkbookLimits& l
     if (!links.sharedStrings.empty()) {
         // Opened once here, so that a workbook naming shared strings it cannot give is
         // refused as it is opened; read from the first read() on.
-        const Part strings(*book->m_archive, links.sharedStrings, limits, book->m_pace);
+        const XmlPart strings(*book->m_archive, links.sharedStrings, limits.partBytes, book->m_pace);
         book->m_sharedStringsPart = links.sharedStrings;
     }
     return book;
@@ -594,7 +352,7 @@ bool WorkbookText::nextCellText()
                 }
                 return false;
             }
-            m_part = std::make_unique<Part>(*m_archive, m_sheets[m_nextSheet++], m_limits, m_pace);
+            m_part = std::make_unique<XmlPart>(*m_archive, m_sheets[m_nextSheet++], m_limits.partBytes, m_pace);
         }
         const QXmlStreamReader::TokenType token = m_part->next();
         const QXmlStreamReader& xml = m_part->xml();
@@ -661,9 +419,9 @@ bool WorkbookText::nextCellText()
             }
             if (m_inInlineText > 0 || (m_inValue > 0 && m_type == CellType::Text)) {
                 // A text goes out as it comes, however long.
-                appendUtf8(m_stringsIn ? m_out : m_held, xml.text());
+                XmlPart::appendUtf8(m_stringsIn ? m_out : m_held, xml.text());
             } else if (m_inValue > 0 && m_value.size() <= kMaxValueBytes) {
-                appendUtf8(m_value, xml.text());
+                XmlPart::appendUtf8(m_value, xml.text());
             }
             break;
         default:

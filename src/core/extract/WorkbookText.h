@@ -4,12 +4,12 @@
 #pragma once
 
 #include "CellText.h"
+#include "WorkbookError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,26 +17,8 @@
 
 namespace tarvel::core {
 
-// A workbook that is refused: the reason, in UTF-8 and the desktop's language; the caller
-// names the file.
-class WorkbookError : public std::runtime_error {
-public:
-    explicit WorkbookError(const std::string& reason)
-        : std::runtime_error(reason)
-    {
-    }
-};
-
-// A workbook is outside input: these bound what reading one may cost.
-struct WorkbookLimits {
-    // The most bytes one part of the archive may unpack to, counted as it inflates.
-    std::uint64_t partBytes = std::uint64_t{64} * 1024 * 1024;
-    // The most cells of all sheets together.
-    std::uint64_t cells = 10'000'000;
-    // The most the sheets' reading holds while the shared strings are still being read (the
-    // cells' texts, and 8 bytes for each place where a shared string goes); there it waits.
-    std::size_t heldBytes = std::size_t{32} * 1024 * 1024;
-};
+class XmlPart;
+class ZipArchive;
 
 class WorkbookText : public CellText {
 public:
@@ -49,6 +31,9 @@ public:
     // is ever loaded.
     static std::unique_ptr<WorkbookText> open(int fd, const WorkbookLimits& limits = {},
                                               const std::function<void()>& pace = {});
+    // The same for an archive already open that holds xl/workbook.xml.
+    static std::unique_ptr<WorkbookText> open(std::unique_ptr<ZipArchive> archive, const WorkbookLimits& limits,
+                                              const std::function<void()>& pace);
     ~WorkbookText() override;
     WorkbookText(const WorkbookText&) = delete;
     WorkbookText& operator=(const WorkbookText&) = delete;
@@ -74,8 +59,6 @@ public:
     void setPace(std::function<void()> pace) override;
 
 private:
-    class Archive;
-    class Part;
     class StringsLoader;
 
     // The shared strings, one after another, and where each ends.
@@ -92,12 +75,12 @@ private:
     void handOutHeld();
 
     int m_fd = -1;
-    std::unique_ptr<Archive> m_archive;
+    std::unique_ptr<ZipArchive> m_archive;
     WorkbookLimits m_limits;
     std::function<void()> m_pace;
     std::vector<std::string> m_sheets; // the worksheets' part names, in the workbook's order
     std::size_t m_nextSheet = 0;
-    std::unique_ptr<Part> m_part; // the sheet being read
+    std::unique_ptr<XmlPart> m_part; // the sheet being read
     std::uint64_t m_cells = 0;
 
     // The shared strings are read on a thread of their own while the sheets' reading goes on:

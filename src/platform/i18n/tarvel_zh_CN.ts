@@ -65,12 +65,12 @@
         <translation>压缩包已损坏：%1</translation>
     </message>
     <message>
-        <source>the workbook names a part it does not hold: %1</source>
-        <translation>工作簿引用了其中没有的部件：%1</translation>
+        <source>the archive lacks the part %1</source>
+        <translation>压缩包中缺少部件 %1</translation>
     </message>
     <message>
-        <source>the part %1 holds a document type declaration, which a workbook never needs</source>
-        <translation>部件 %1 含有文档类型声明（DTD），工作簿从不需要它</translation>
+        <source>the part %1 holds a document type declaration, which no workbook or document needs</source>
+        <translation>部件 %1 含有文档类型声明（DTD），工作簿和文档都从不需要它</translation>
     </message>
     <message>
         <source>the part %1 unpacks to more than %2 MiB</source>
@@ -83,6 +83,17 @@
     <message>
         <source>the workbook holds more than %L1 cells</source>
         <translation>工作簿的单元格超过 %L1 个</translation>
+    </message>
+    <message>
+        <source>a repeated row or cell holds more than %1 MiB of text</source>
+        <translation>重复的行或单元格含有超过 %1 MiB 的文字</translation>
+    </message>
+</context>
+<context>
+    <name>tarvel::core::FileText</name>
+    <message>
+        <source>not a text, spreadsheet or document file</source>
+        <translation>不是文本、电子表格或文档文件</translation>
     </message>
 </context>
 <context>
@@ -246,9 +257,11 @@ CSV 格式，编码与结果相同，格式同统计窗口。</translation>
 或 $XDG_DATA_HOME/tarvel 中的个人副本）。</translation>
     </message>
     <message>
-        <source>Take the 11-digit numbers out of any text, as the clipboard import does, instead of one number per line; an .xlsx workbook gives those in its cells.</source>
+        <source>Take the 11-digit numbers out of any text, as the clipboard import does, instead of one number per line; a workbook (.xlsx, .xls, .ods) gives those in its cells, a document (.docx, .odt) those in its paragraphs, a UTF-16 text those in its text; any other file holding NUL bytes is refused.</source>
         <translation>像剪贴板导入那样，从任意文本中提取 11 位号码，
-而不是每行读取一个号码；.xlsx 工作簿提取其单元格中的号码。</translation>
+而不是每行读取一个号码；工作簿（.xlsx、.xls、.ods）提取其单元格中的号码，
+文档（.docx、.odt）提取其段落中的号码，UTF-16 文本提取其文字中的号码；
+含 NUL 字节的其他文件一概拒绝。</translation>
     </message>
     <message>
         <source>Look numbers the database lacks up on the search page, one at a time, and store the answers in the database.</source>

@@ -77,12 +77,15 @@ public:
         return dialog.selectedFiles().constFirst();
     }
 
-    QStringList openFileNames(QWidget* parent) override
+    QStringList openFileNames(QWidget* parent, const QStringList& nameFilters) override
     {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (!nameFilters.isEmpty()) {
+            dialog.setNameFilters(nameFilters);
+        }
         if (dialog.exec() != QDialog::Accepted) {
             return {};
         }

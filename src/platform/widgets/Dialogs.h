@@ -29,11 +29,13 @@ public:
     virtual void showException(const std::string& text) = 0;
     // The save dialog, proposing proposedName; nothing when the user cancels.
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) = 0;
-    // The open dialog, for choosing files to read; none when the user cancels. Stand-ins that
+    // The open dialog, for choosing files to read, offering the name filters in order (the
+    // first chosen at first; "Caption (*.a *.b)"); none when the user cancels. Stand-ins that
     // never open a file need not answer: by default nothing is chosen.
-    virtual QStringList openFileNames(QWidget* parent)
+    virtual QStringList openFileNames(QWidget* parent, const QStringList& nameFilters)
     {
         (void)parent;
+        (void)nameFilters;
         return {};
     }
     // The shell's "open" on a local file; its result is not examined.

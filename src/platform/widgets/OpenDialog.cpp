@@ -15,7 +15,7 @@ OpenDialog::OpenDialog(QWidget* owner)
 
 bool OpenDialog::execute()
 {
-    const QStringList chosen = dialogs().openFileNames(m_owner);
+    const QStringList chosen = dialogs().openFileNames(m_owner, m_filters);
     if (chosen.isEmpty()) {
         return false;
     }

@@ -16,12 +16,18 @@ public:
 
     QStringList fileNames() const { return m_fileNames; }
 
+    // The name filters the dialog offers, in order, the first chosen at first: "Caption (*.a
+    // *.b)" each. None offers every file.
+    void setFilters(const QStringList& filters) { m_filters = filters; }
+    QStringList filters() const { return m_filters; }
+
     // Shows the dialog; true and the chosen files in fileNames() when the user accepts, false
     // when the user cancels.
     bool execute();
 
 private:
     QWidget* m_owner;
+    QStringList m_filters;
     QStringList m_fileNames;
 };
 

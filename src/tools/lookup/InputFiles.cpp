@@ -2,6 +2,7 @@
 // longest line handed on.
 #include "InputFiles.h"
 
+#include "core/extract/FileText.h"
 #include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
 
@@ -38,7 +39,7 @@ std::size_t readSome(int fd, char* into, std::size_t size, const std::string& na
 
 } // namespace
 
-InputFiles::InputFiles(const std::vector<std::string>& names, bool workbooks)
+InputFiles::InputFiles(const std::vector<std::string>& names, bool toldByBytes)
 {
     m_carried.reserve(kMaxLineBytes + 1);
     std::vector<std::string> all = names.empty() ? std::vector<std::string>{"-"} : names;
@@ -68,9 +69,9 @@ InputFiles::InputFiles(const std::vector<std::string>& names, bool workbooks)
         } else {
             sizesKnown = false;
         }
-        if (workbooks && input.regular) {
+        if (toldByBytes && input.regular) {
             try {
-                input.workbook = core::WorkbookText::open(input.fd);
+                input.text = core::openFileText(input.fd).text;
             } catch (const core::WorkbookError& error) {
                 ::close(input.fd);
                 for (const Input& opened : m_inputs) {
@@ -90,7 +91,7 @@ InputFiles::~InputFiles()
 {
     for (Input& input : m_inputs) {
         // A workbook may still be reading its file on a thread of its own.
-        input.workbook.reset();
+        input.text.reset();
         ::close(input.fd);
     }
 }
@@ -184,17 +185,17 @@ void InputFiles::forEachStream(const std::function<void(const Reader&, const Pos
 {
     std::uint64_t before = 0;
     for (const Input& input : m_inputs) {
-        if (input.workbook != nullptr) {
-            core::WorkbookText& book = *input.workbook;
-            const Reader cells = [&](char* buffer, std::size_t capacity) {
+        if (input.text != nullptr) {
+            core::CellText& text = *input.text;
+            const Reader texts = [&](char* buffer, std::size_t capacity) {
                 try {
-                    return book.read(buffer, capacity);
+                    return text.read(buffer, capacity);
                 } catch (const core::WorkbookError& error) {
                     throw ToolFailure(tools::kExitIo, input.name + ": " + error.what());
                 }
             };
             scan(
-                cells, [&book](std::int64_t) { return book.archivePosition(); }, before);
+                texts, [&text](std::int64_t) { return text.archivePosition(); }, before);
             before += input.size;
             continue;
         }

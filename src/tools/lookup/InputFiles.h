@@ -3,7 +3,7 @@
 // streamed to the extractor.
 #pragma once
 
-#include "core/extract/WorkbookText.h"
+#include "core/extract/CellText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,13 @@ namespace tarvel::tools::lookup {
 
 class InputFiles {
 public:
-    // Opens every input; no names means standard input. With workbooks, a regular file that is
-    // an .xlsx workbook by its bytes is opened as one, to hand out its cells' texts. Throws
-    // ToolFailure (I/O) naming the first one that cannot be opened, or whose archive cannot be
-    // read.
-    explicit InputFiles(const std::vector<std::string>& names, bool workbooks = false);
+    // Opens every input; no names means standard input. With files told by their bytes
+    // (core/extract/FileText.h), a regular file that is a workbook, a document or a text in
+    // UTF-16 is opened as one, to hand out its cells', paragraphs' or characters' texts. Throws
+    // ToolFailure (I/O) naming the first one that cannot be opened, or that is refused: a
+    // workbook or document that cannot be read, any other file holding a NUL byte in its
+    // first 64 KiB.
+    explicit InputFiles(const std::vector<std::string>& names, bool toldByBytes = false);
     ~InputFiles();
     InputFiles(const InputFiles&) = delete;
     InputFiles& operator=(const InputFiles&) = delete;
@@ -63,9 +65,9 @@ public:
     using Position = std::function<std::uint64_t(std::int64_t textPosition)>;
     // Hands every input to scan in order, with a reader of its bytes as they arrive (a pipe
     // is not waited for to its end; a workbook's cells' texts, a line each), how far it has
-    // been read, and the bytes of the inputs before it. A workbook refused as it is read (a
-    // part that unpacks past 64 MiB, too many cells, a document type declaration) throws
-    // ToolFailure (I/O) naming it.
+    // been read, and the bytes of the inputs before it. A workbook or document refused as it
+    // is read (a part that unpacks past its bound, too many cells, a document type
+    // declaration) throws ToolFailure (I/O) naming it.
     void forEachStream(const std::function<void(const Reader&, const Position&, std::uint64_t before)>& scan);
 
 private:
@@ -74,7 +76,7 @@ private:
         int fd = -1;
         bool regular = false;
         std::uint64_t size = 0;
-        std::unique_ptr<core::WorkbookText> workbook;
+        std::unique_ptr<core::CellText> text; // the texts of a file told by its bytes
     };
     std::vector<Input> m_inputs;
     std::uint64_t m_knownSize = 0;

@@ -231,9 +231,11 @@ std::optional<Call> readCall(const QStringList& arguments)
                   "per-user copy in $XDG_DATA_HOME/tarvel)."),
         QStringLiteral("PATH"));
     const QCommandLineOption extract(
-        QStringLiteral("extract"), Texts::tr("Take the 11-digit numbers out of any text, as the clipboard import does, "
-                                             "instead of one number per line; an .xlsx workbook gives "
-                                             "those in its cells."));
+        QStringLiteral("extract"),
+        Texts::tr("Take the 11-digit numbers out of any text, as the clipboard import does, instead of one number "
+                  "per line; a workbook (.xlsx, .xls, .ods) gives those in its cells, a document (.docx, .odt) "
+                  "those in its paragraphs, a UTF-16 text those in its text; any other file holding NUL bytes "
+                  "is refused."));
     const QCommandLineOption web(QStringLiteral("web"),
                                  Texts::tr("Look numbers the database lacks up on the search page, one at a time, "
                                            "and store the answers in the database."));

@@ -1,6 +1,7 @@
-// Numbers from workbooks and CSV files on the real main window: given as files, chosen by 打开…
-// in the title-bar menu, dropped on the input list, and the window's own spreadsheet export
-// read back; refused workbooks named, adding nothing, the others read all the same.
+// Numbers from workbooks, documents and text files on the real main window: given as files,
+// chosen by 打开… in the title-bar menu, dropped on the input list, and the window's own
+// spreadsheet export read back; refused files named, adding nothing, the others read all the
+// same.
 #include "ImportWindow.h"
 
 #include "app/import/FileImport.h"
@@ -10,6 +11,7 @@
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/SkinForm.h"
 #include "platform/widgets/StatusPanels.h"
+#include "support/Documents.h"
 #include "support/RecordingDialogs.h"
 #include "support/Workbooks.h"
 
@@ -37,8 +39,16 @@ std::string finished(int numbers, int files)
 
 class OpenFiles : public importtest::ImportWindow {
 protected:
-    static void SetUpTestSuite() { files = std::make_unique<testsupport::Workbooks>(true, true); }
-    static void TearDownTestSuite() { files.reset(); }
+    static void SetUpTestSuite()
+    {
+        files = std::make_unique<testsupport::Workbooks>(true, true);
+        documents = std::make_unique<testsupport::Documents>();
+    }
+    static void TearDownTestSuite()
+    {
+        files.reset();
+        documents.reset();
+    }
 
     // Imports paths as the command line does; the message of the files it could not read (UTF-8).
     std::string import(const QStringList& paths)
@@ -53,9 +63,11 @@ protected:
     std::string status() const { return form->StatusBar1->panelText(1); }
 
     static std::unique_ptr<testsupport::Workbooks> files;
+    static std::unique_ptr<testsupport::Documents> documents;
 };
 
 std::unique_ptr<testsupport::Workbooks> OpenFiles::files;
+std::unique_ptr<testsupport::Documents> OpenFiles::documents;
 
 const std::vector<std::string> kCsvNumbers = {"13800138000", "13912345678", "13800138000"};
 
@@ -96,6 +108,52 @@ TEST_F(OpenFiles, EachFileAddsItsNumbersOrIsNamedWithTheReasonItIsRefused)
             EXPECT_EQ(status(), finished(0, 0));
         }
     }
+}
+
+TEST_F(OpenFiles, EachDocumentSpreadsheetAndTextIsReadByItsBytesOrRefused)
+{
+    for (const testsupport::Documents::File& c : testsupport::Documents::cases()) {
+        SCOPED_TRACE(c.name);
+        form->Memo1->clear();
+        const QString path = documents->path(QString::fromUtf8(c.name));
+        const std::string message = import({path});
+        EXPECT_EQ(lines(), c.numbers);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(status(), finished(static_cast<int>(c.numbers.size()), 1));
+        } else {
+            EXPECT_EQ(message, "Cannot read the numbers of " + path.toStdString() + ": " + c.refused);
+            EXPECT_EQ(status(), finished(0, 0));
+        }
+    }
+}
+
+TEST_F(OpenFiles, FilesChosenByOpenAreKnownByTheirBytesAndTheRefusedNamedInOneMessage)
+{
+    // The kinds read first, then every file; a filter chooses nothing for the reading.
+    QTest::keyClick(form->Memo1, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(testsupport::dialogs().openFilters.size(), 1u);
+    EXPECT_EQ(testsupport::dialogs().openFilters[0],
+              QStringList({QStringLiteral("表格、文档和文本 (*.xlsx *.xls *.ods *.csv *.txt *.docx *.odt *.doc)"),
+                           QStringLiteral("所有文件 (*)")}));
+
+    testsupport::dialogs().openAnswers = {
+        {documents->path(QStringLiteral("utf16be.txt")), documents->path(QStringLiteral("scan.pdf")),
+         documents->path(QStringLiteral("letter.docx")), documents->path(QStringLiteral("archive.zip"))}};
+    QTest::keyClick(form->Memo1, Qt::Key_O, Qt::ControlModifier);
+    std::vector<std::string> expected = {"13800138000", "13912345678", "15000000001"};
+    for (const char* number : {"13800138000", "13912345678", "15000000001", "15900000000", "18600000000"}) {
+        expected.emplace_back(number);
+    }
+    EXPECT_EQ(lines(), initialPlus(expected));
+    EXPECT_EQ(status(), finished(8, 2));
+    ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
+    const std::string shown = platform::gbk::toUtf8(testsupport::dialogs().boxes[0].text);
+    for (const char* refused : {"scan.pdf: not a text, spreadsheet or document file",
+                                "archive.zip: not a text, spreadsheet or document file"}) {
+        EXPECT_NE(shown.find(refused), std::string::npos) << shown;
+    }
+    EXPECT_EQ(shown.find("letter.docx"), std::string::npos) << shown;
 }
 
 TEST_F(OpenFiles, AfterARefusedFileTheOthersAreReadInTheirOrder)
@@ -164,20 +222,31 @@ TEST_F(OpenFiles, AWorkbookDroppedOnTheInputListAddsItsNumbers)
     EXPECT_EQ(status(), finished(static_cast<int>(files->expected().size()), 1));
 }
 
-TEST_F(OpenFiles, TheWindowsOwnSpreadsheetExportReadsBack)
+TEST_F(OpenFiles, TheWindowsOwnExportsReadBack)
 {
     for (const char* number : {"13800138000", "15000000001", "18607972307"}) {
         addRow(number, {fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")});
     }
-    const QString saved = files->path(QStringLiteral("客户资料.xls"));
-    testsupport::dialogs().saveAnswers = {saved};
-    QTest::mouseClick(form->suiButton8, Qt::LeftButton);
-    ASSERT_TRUE(QFile::exists(saved));
+    // The spreadsheet (an .xlsx workbook under an .xls name), the document (RTF under a .doc
+    // name) and the CSV file.
+    const struct {
+        QPushButton* button;
+        const char* name;
+    } exports[] = {
+        {form->suiButton8, "客户资料.xls"}, {form->suiButton9, "客户资料.doc"}, {form->suiButton14, "客户资料.csv"}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        form->Memo1->clear();
+        const QString saved = files->path(QString::fromUtf8(e.name));
+        testsupport::dialogs().saveAnswers = {saved};
+        QTest::mouseClick(e.button, Qt::LeftButton);
+        ASSERT_TRUE(QFile::exists(saved));
 
-    testsupport::dialogs().openAnswers = {{saved}};
-    form->openAction->trigger();
-    EXPECT_EQ(lines(), initialPlus({"13800138000", "15000000001", "18607972307"}));
-    EXPECT_EQ(status(), finished(3, 1));
+        testsupport::dialogs().openAnswers = {{saved}};
+        form->openAction->trigger();
+        EXPECT_EQ(lines(), std::vector<std::string>({"13800138000", "15000000001", "18607972307"}));
+        EXPECT_EQ(status(), finished(3, 1));
+    }
 }
 
 TEST_F(OpenFiles, ALargeWorkbookShowsItsProgressAndAddsItsNumbersWhenReadThrough)

@@ -1,6 +1,7 @@
-// tarvel-lookup --extract over workbooks and CSV files: the cells' numbers looked up in the
-// workbook's order, a workbook known by its bytes whatever its name, and a workbook refused as
-// an input that cannot be read, naming it.
+// tarvel-lookup --extract over workbooks, documents and text files: the cells' and paragraphs'
+// numbers looked up in the file's order, a file known by its bytes whatever its name, and a file
+// refused as an input that cannot be read, naming it.
+#include "support/Documents.h"
 #include "support/LookupTool.h"
 #include "support/Workbooks.h"
 
@@ -17,8 +18,16 @@ namespace {
 
 class ExtractWorkbook : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { files = std::make_unique<Workbooks>(true); }
-    static void TearDownTestSuite() { files.reset(); }
+    static void SetUpTestSuite()
+    {
+        files = std::make_unique<Workbooks>(true);
+        documents = std::make_unique<Documents>();
+    }
+    static void TearDownTestSuite()
+    {
+        files.reset();
+        documents.reset();
+    }
 
     void SetUp() override
     {
@@ -28,11 +37,16 @@ protected:
 
     ToolRun extract(const QStringList& names) const
     {
-        QStringList arguments{QStringLiteral("--db"), m_db, QStringLiteral("--extract"), QStringLiteral("-q")};
+        QStringList paths;
         for (const QString& name : names) {
-            arguments.append(files->path(name));
+            paths.append(files->path(name));
         }
-        return runLookupTool(arguments);
+        return extractFrom(paths);
+    }
+    ToolRun extractFrom(const QStringList& paths) const
+    {
+        return runLookupTool(
+            QStringList{QStringLiteral("--db"), m_db, QStringLiteral("--extract"), QStringLiteral("-q")} + paths);
     }
 
     // The numbers of the output's rows.
@@ -49,6 +63,7 @@ protected:
     }
 
     static std::unique_ptr<Workbooks> files;
+    static std::unique_ptr<Documents> documents;
     FixtureFolder folder;
 
 private:
@@ -56,6 +71,7 @@ private:
 };
 
 std::unique_ptr<Workbooks> ExtractWorkbook::files;
+std::unique_ptr<Documents> ExtractWorkbook::documents;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
 {
@@ -113,6 +129,25 @@ TEST_F(ExtractWorkbook, ARefusedWorkbookIsAnInputThatCannotBeRead)
         EXPECT_EQ(run.err.toStdString().rfind(line, 0), 0u) << run.err.toStdString();
         EXPECT_EQ(run.err.count('\n'), 1);
         if (c.beforeOutput) {
+            EXPECT_TRUE(run.out.isEmpty());
+        }
+    }
+}
+
+TEST_F(ExtractWorkbook, EachDocumentSpreadsheetAndTextIsReadByItsBytesOrRefused)
+{
+    for (const Documents::File& c : Documents::cases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = documents->path(QString::fromUtf8(c.name));
+        const ToolRun run = extractFrom({path});
+        EXPECT_FALSE(run.crashed);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(run.status, tools::kExitOk) << run.err.toStdString();
+            EXPECT_EQ(numbersOf(run.out), c.numbers);
+        } else {
+            // Refused as the inputs are opened: one line naming it, nothing written.
+            EXPECT_EQ(run.status, tools::kExitIo);
+            EXPECT_EQ(run.err.toStdString(), "tarvel-lookup: " + path.toStdString() + ": " + c.refused + "\n");
             EXPECT_TRUE(run.out.isEmpty());
         }
     }

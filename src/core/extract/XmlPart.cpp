@@ -1,0 +1,153 @@
+// Inflated by libzip in blocks of 64 KiB, each fed to QXmlStreamReader as it comes.
+#include "XmlPart.h"
+
+#include "WorkbookError.h"
+#include "ZipArchive.h"
+
+#include <QCoreApplication>
+
+#include <zip.h>
+
+namespace tarvel::core {
+namespace {
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(tarvel::core::WorkbookText)
+};
+
+constexpr std::size_t kInflateBlock = std::size_t{64} * 1024;
+
+[[noreturn]] void damaged(const QString& reason)
+{
+    throw WorkbookError(Texts::tr("the archive is damaged: %1").arg(reason).toStdString());
+}
+
+} // namespace
+
+XmlPart::XmlPart(const ZipArchive& archive, const std::string& name, std::uint64_t limit,
+                 const std::function<void()>& pace, bool namespaces)
+    : m_name(QString::fromStdString(name))
+    , m_limit(limit)
+    , m_pace(pace)
+    , m_block(kInflateBlock, '\0')
+{
+    const std::int64_t index = archive.locate(name);
+    if (index < 0) {
+        damaged(Texts::tr("the archive lacks the part %1").arg(m_name));
+    }
+    m_xml.setNamespaceProcessing(namespaces);
+    m_file = zip_fopen_index(archive.handle(), static_cast<zip_uint64_t>(index), 0);
+    if (m_file == nullptr) {
+        damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_strerror(archive.handle()))));
+    }
+}
+
+XmlPart::~XmlPart()
+{
+    zip_fclose(m_file);
+}
+
+QXmlStreamReader::TokenType XmlPart::next()
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+                malformed();
+            }
+            if (!m_ended) {
+                feed();
+                continue;
+            }
+            // The reader cannot tell that no more bytes come: the root's end ends it.
+            if (!m_rootEnded) {
+                malformed();
+            }
+            return QXmlStreamReader::EndDocument;
+        case QXmlStreamReader::DTD:
+            // Refused before any entity it declares could be used; none is ever loaded.
+            throw WorkbookError(
+                Texts::tr("the part %1 holds a document type declaration, which no workbook or document needs")
+                    .arg(m_name)
+                    .toStdString());
+        case QXmlStreamReader::StartElement:
+            ++m_depth;
+            return token;
+        case QXmlStreamReader::EndElement:
+            m_rootEnded = --m_depth == 0;
+            return token;
+        default:
+            return token;
+        }
+    }
+}
+
+void XmlPart::feed()
+{
+    const zip_int64_t got = zip_fread(m_file, m_block.data(), m_block.size());
+    if (got < 0) {
+        damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_file_strerror(m_file))));
+    }
+    if (got == 0) {
+        m_ended = true;
+        return;
+    }
+    m_inflated += static_cast<std::uint64_t>(got);
+    if (m_inflated > m_limit) {
+        throw WorkbookError(Texts::tr("the part %1 unpacks to more than %2 MiB")
+                                .arg(m_name)
+                                .arg(m_limit / (std::uint64_t{1024} * 1024))
+                                .toStdString());
+    }
+    m_xml.addData(QByteArray(m_block.data(), static_cast<qsizetype>(got)));
+    if (m_pace) {
+        m_pace();
+    }
+}
+
+void XmlPart::malformed() const
+{
+    throw WorkbookError(Texts::tr("the part %1 is not well-formed XML: %2 (line %3)")
+                            .arg(m_name, m_xml.errorString())
+                            .arg(m_xml.lineNumber())
+                            .toStdString());
+}
+
+QStringView XmlPart::localName(QStringView qualified)
+{
+    for (qsizetype i = 0; i < qualified.size(); ++i) {
+        if (qualified[i] == u':') {
+            return qualified.mid(i + 1);
+        }
+    }
+    return qualified;
+}
+
+QStringView XmlPart::attribute(const QXmlStreamReader& xml, QLatin1String name)
+{
+    for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+        if (localName(attribute.qualifiedName()) == name) {
+            return attribute.value();
+        }
+    }
+    return {};
+}
+
+void XmlPart::appendUtf8(std::string& out, QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>(text[i].unicode());
+    }
+}
+
+} // namespace tarvel::core
