@@ -20,8 +20,6 @@
 #include <sstream>
 
 using namespace tarvel;
-using platform::gbk::fromUtf8;
-
 namespace {
 
 struct FileCase {
@@ -64,9 +62,10 @@ std::vector<FileCase> committedFiles()
     return cases;
 }
 
+// The status panel's text at the end of an import, in UTF-8.
 std::string finished(std::size_t numbers, int files)
 {
-    return fromUtf8("完成! 添加 " + std::to_string(numbers) + " 个号码,来自 " + std::to_string(files) + " 个文件");
+    return "完成! 添加 " + std::to_string(numbers) + " 个号码,来自 " + std::to_string(files) + " 个文件";
 }
 
 // The numbers of tarvel-lookup's rows, its header line left out.
@@ -160,7 +159,7 @@ TEST_F(CustomerFiles, EveryFileGivesItsNumbersOrIsRefusedInTheWindowAndInTheTool
         form->Memo1->clear();
         openInTheWindow(c.path);
         EXPECT_EQ(lines(), c.numbers);
-        EXPECT_EQ(form->StatusBar1->panelText(1), finished(c.numbers.size(), read ? 1 : 0));
+        EXPECT_EQ(platform::gbk::toUtf8(form->StatusBar1->panelText(1)), finished(c.numbers.size(), read ? 1 : 0));
         if (read) {
             EXPECT_TRUE(testsupport::dialogs().boxes.empty());
         } else {
