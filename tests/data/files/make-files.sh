@@ -37,7 +37,7 @@ iconv -f UTF-8 -t GBK "$work/utf8.csv" >"$work/gbk.csv"
 
 # Refused: a picture, a zip of another kind (the CSV stored in it, its numbers plain in the
 # archive's bytes), an Excel 97 workbook cut short.
-convert -size 24x12 xc:white -fill black -draw "rectangle 2,2 21,9" "$work/picture.png"
+/usr/bin/convert -size 24x12 xc:white -fill black -draw "rectangle 2,2 21,9" "$work/picture.png"
 /usr/bin/python3 - "$work" <<'PY'
 import sys, zipfile
 folder = sys.argv[1]
