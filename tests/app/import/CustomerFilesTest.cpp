@@ -20,6 +20,7 @@
 #include <sstream>
 
 using namespace tarvel;
+
 namespace {
 
 struct FileCase {
