@@ -45,6 +45,15 @@ with zipfile.ZipFile(folder + "/archive.zip", "w", zipfile.ZIP_STORED) as z:
     z.write(folder + "/utf8.csv", "客户.csv")
 PY
 head -c 4000 "$work/libreoffice.xls" >"$work/cut.xls"
+# and one whose sector allocation table is zeroed, as a disk or a transfer leaves a block:
+# every chain then runs back to the first sector for ever.
+/usr/bin/python3 - "$work/libreoffice.xls" "$work/zeroed.xls" <<'PY'
+import struct, sys
+book = bytearray(open(sys.argv[1], "rb").read())
+fat = struct.unpack_from("<I", book, 0x4C)[0]  # the header's first sector of the table
+book[512 * (fat + 1):512 * (fat + 2)] = bytes(512)
+open(sys.argv[2], "wb").write(book)
+PY
 
 # What each file gives, in reading order, from the lists of customers.json; or "refused" and
 # words of the reason.
@@ -64,7 +73,7 @@ rows = [
     ("utf16le-bom.txt", text), ("utf16le.txt", text), ("utf16be-bom.txt", text), ("utf16be.txt", text),
     ("utf8.csv", text), ("gbk.csv", text),
     ("picture.png", not_read), ("archive.zip", not_read), ("word97.doc", not_read),
-    ("encrypted.xls", "refused\tpassword"), ("cut.xls", "refused\tdamaged"),
+    ("encrypted.xls", "refused\tpassword"), ("cut.xls", "refused\tdamaged"), ("zeroed.xls", "refused\tdamaged"),
 ]
 with open(sys.argv[2], "w", encoding="utf-8") as out:
     out.write("# file\tthe numbers it gives in reading order, or: refused\twords of the reason\n")
