@@ -24,8 +24,8 @@ void buildCsv(const platform::ListModel& list, std::string& sink);
 // cannot be written.
 void ListView2csv(platform::ListView& view, const QString& fileName);
 
-// The same file in UTF-8 behind a byte-order mark, which LibreOffice and Excel both take as
-// UTF-8; the same finishing message.
+// The same file in UTF-8 behind a byte-order mark, which Excel takes as UTF-8 (LibreOffice's
+// import dialog knows UTF-8 by the text); the same finishing message.
 void ListView2csvUtf8(platform::ListView& view, const QString& fileName);
 
 } // namespace tarvel::exporting
