@@ -226,8 +226,8 @@ TEST_F(WebLookup, AnAnswerThatSaysNothingIsNotStoredAndTheNextRunAsksAgain)
 
     run({"13900012345", "13900016789"});
     EXPECT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{"13900012345", "", "", ""},
-                                                              {"13900016789", "", "", ""}}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13900012345", "", "", ""}, {"13900016789", "", "", ""}}));
     EXPECT_TRUE(storedTexts("13900012345").empty());
     EXPECT_EQ(form->PendingCount, 0);
     EXPECT_TRUE(pageFiles().isEmpty());
@@ -237,8 +237,7 @@ TEST_F(WebLookup, AnAnswerThatSaysNothingIsNotStoredAndTheNextRunAsksAgain)
     EXPECT_EQ(server.requests().size(), 2u);
     ASSERT_EQ(rows().size(), 3u);
     EXPECT_EQ(rows()[2], (std::vector<std::string>{"13900019999", fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
-    EXPECT_EQ(storedTexts("13900019999"),
-              (std::vector<std::string>{fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
+    EXPECT_EQ(storedTexts("13900019999"), (std::vector<std::string>{fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
 }
 
 TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)

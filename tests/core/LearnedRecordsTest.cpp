@@ -121,7 +121,10 @@ TEST_F(LearnedRecords, OnlyWhatTheWebTaughtIsForgotten)
         std::string counts;
         std::vector<std::string> gone;
     } cases[] = {
-        {"a learned prefix inside a seed range", {"1390001"}, false, "1390001:1 empty:0 all:1",
+        {"a learned prefix inside a seed range",
+         {"1390001"},
+         false,
+         "1390001:1 empty:0 all:1",
          {"1390001-1390001 江苏| |中国电信"}},
         {"an imported prefix, a seed prefix, a learned one twice, one nobody holds",
          {"1390050", "1390010", "1390002", "1390002", "1800000"},
@@ -139,7 +142,10 @@ TEST_F(LearnedRecords, OnlyWhatTheWebTaughtIsForgotten)
          "1370000:1 1390001:1 empty:2 all:4",
          {"1370000-1370000 | |", "1370001-1370001  | |  ", "1370002-1370002 <null>| |<null>",
           "1390001-1390001 江苏| |中国电信"}},
-        {"a learned record with a type is no empty one", {"1370003"}, false, "1370003:1 empty:0 all:1",
+        {"a learned record with a type is no empty one",
+         {"1370003"},
+         false,
+         "1370003:1 empty:0 all:1",
          {"1370003-1370003 | |中国电信"}},
     };
     for (const auto& c : cases) {

@@ -121,8 +121,8 @@ std::string learnedRecords(long long n)
     return groupedDigits(n) + (n == 1 ? " learned record" : " learned records");
 }
 
-int runForget(const std::vector<std::string>& prefixes, bool emptyOnes, const std::string& dbPath,
-              std::ostream& out, std::ostream& err)
+int runForget(const std::vector<std::string>& prefixes, bool emptyOnes, const std::string& dbPath, std::ostream& out,
+              std::ostream& err)
 {
     core::ForgottenRecords forgotten;
     try {
@@ -168,7 +168,8 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
         QStringLiteral("PATH"));
     parser.addOption(dbOption);
     const QCommandLineOption emptyOption(
-        QStringLiteral("empty"), Texts::tr("With forget: also every learned record whose province and type are empty."));
+        QStringLiteral("empty"),
+        Texts::tr("With forget: also every learned record whose province and type are empty."));
     parser.addOption(emptyOption);
     // Not Qt's help option: it would offer --help-all, Qt's own options, which a tool without a
     // window does not take.

@@ -179,9 +179,9 @@ TEST_F(PrefixesTool, StatsShowsCoverageByBlockAndType)
     const ToolRun run = runTool({QStringLiteral("stats"), QStringLiteral("--db"), db()});
     EXPECT_EQ(run.exitCode, exits::kExitOk) << run.err;
     // 1300000..1300149 and 1300500 in block 130, 1999990..1999999 in block 199; 6 beyond.
-    EXPECT_TRUE(
-        contains(run.out, "4 records hold 161 of the 700,000 prefixes from 1300000 to 1999999 (and 6 outside them)\n"
-                          "learned from the web: 1 record, 0 of them with empty texts\n"))
+    EXPECT_TRUE(contains(run.out,
+                         "4 records hold 161 of the 700,000 prefixes from 1300000 to 1999999 (and 6 outside them)\n"
+                         "learned from the web: 1 record, 0 of them with empty texts\n"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "\n130         151     1.5%\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "\n131           0     0.0%\n")) << run.out;
@@ -234,7 +234,9 @@ TEST_F(PrefixesTool, ForgetRemovesOnlyLearnedRecordsAndReportsEachPrefix)
          ": 0 learned records forgotten\n1300000: no learned record, nothing forgotten\n1300050: no learned "
          "record, nothing forgotten\n1990000: no learned record, nothing forgotten\n",
          {}},
-        {"the empty ones", {forget, empty}, ": 2 learned records forgotten\nempty texts: 2 learned records forgotten\n",
+        {"the empty ones",
+         {forget, empty},
+         ": 2 learned records forgotten\nempty texts: 2 learned records forgotten\n",
          {"1370000-1370000 | |", "1370001-1370001  | |<null>"}},
         {"a prefix and the empty ones",
          {forget, QStringLiteral("1300500"), empty},
@@ -298,7 +300,9 @@ TEST_F(PrefixesTool, ForgetWaitsForAnotherWriterAndRefusesWrongCalls)
          {forget, QStringLiteral("1300500"), QStringLiteral("13005x0"), dbOption, db()},
          exits::kExitUsage,
          "13005x0 is no prefix"},
-        {"--empty with stats", {QStringLiteral("stats"), QStringLiteral("--empty"), dbOption, db()}, exits::kExitUsage,
+        {"--empty with stats",
+         {QStringLiteral("stats"), QStringLiteral("--empty"), dbOption, db()},
+         exits::kExitUsage,
          "--empty goes with forget only"},
         {"a missing database",
          {forget, QStringLiteral("--empty"), dbOption, path("absent.mdb")},
