@@ -8,8 +8,6 @@
 #include "core/table/LearnedRecords.h"
 #include "core/table/PrefixStatements.h"
 
-#include "platform/text/Error.h"
-
 #include "tools/DefaultDatabase.h"
 #include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
