@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -182,18 +183,18 @@ TEST_F(WebLookup, AKeyWhosePrefixWasStoredMeanwhileGetsTheStoredRecords)
 
 TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
 {
+    // A page without an answer keeps its number with empty texts and stores nothing.
     const struct {
         const char* what;
         std::string body;
         std::string type;
-        std::string city; // a page without an answer keeps its number with empty texts
     } cases[] = {
-        {"no marker", "<html>nothing here</html>", "text/html", ""},
-        {"empty body", "", "text/html", ""},
+        {"no marker", "<html>nothing here</html>", "text/html"},
+        {"empty body", "", "text/html"},
         {"a head of meta tags that makes a charset search backtrack", testsupport::backtrackingHead(16384, 64),
-         "text/html", ""},
-        // An empty answer, stored as one with the web's blank city.
-        {"place before source", "0123456789x" + fromUtf8("号码归属地") + searchPage("a-b"), "text/html", " "},
+         "text/html"},
+        // The markers are there and the answer between them is empty.
+        {"place before source", "0123456789x" + fromUtf8("号码归属地") + searchPage("a-b"), "text/html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,13 +206,38 @@ TEST_F(WebLookup, PagesWithoutAnAnswerLowerTheCountAndLeaveNoFile)
         useServer(server);
         const std::string key = "139" + std::to_string(10000000 + 10000 * static_cast<int>(&c - cases));
         run({key});
-        EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{key, "", c.city, ""}}));
-        const std::vector<std::string> stored =
-            c.city == " " ? std::vector<std::string>{"", " ", ""} : std::vector<std::string>{};
-        EXPECT_EQ(storedTexts(key), stored);
+        EXPECT_EQ(rows(), (std::vector<std::vector<std::string>>{{key, "", "", ""}}));
+        EXPECT_TRUE(storedTexts(key).empty());
         EXPECT_EQ(form->PendingCount, 0);
         EXPECT_TRUE(pageFiles().isEmpty());
     }
+}
+
+TEST_F(WebLookup, AnAnswerThatSaysNothingIsNotStoredAndTheNextRunAsksAgain)
+{
+    // The search answers a dash between blanks at first, and the place once it knows it.
+    std::atomic<bool> knowsIt{false};
+    LoopbackServer server;
+    server.get("/web", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(searchPage(knowsIt ? fromUtf8("江苏-中国电信") : std::string(" - ")), "text/html");
+    });
+    server.start();
+    useServer(server);
+
+    run({"13900012345", "13900016789"});
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(rows(),
+              (std::vector<std::vector<std::string>>{{"13900012345", "", "", ""}, {"13900016789", "", "", ""}}));
+    EXPECT_TRUE(storedTexts("13900012345").empty());
+    EXPECT_EQ(form->PendingCount, 0);
+    EXPECT_TRUE(pageFiles().isEmpty());
+
+    knowsIt = true;
+    run({"13900019999"});
+    EXPECT_EQ(server.requests().size(), 2u);
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_EQ(rows()[2], (std::vector<std::string>{"13900019999", fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
+    EXPECT_EQ(storedTexts("13900019999"), (std::vector<std::string>{fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
 }
 
 TEST_F(WebLookup, FailedFetchesLowerTheCountOnceAndLeaveNoPageFile)

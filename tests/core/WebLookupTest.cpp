@@ -36,20 +36,45 @@ TEST(CutAnswer, TakesTheLocationByMarkersAndOffsets)
         {"&nbsp; inside the skipped bytes",
          "0123456789" + fromUtf8("来自") + "ab&nbsp;<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"), jiangsu},
         {"place marker before the source marker", "0123456789x" + fromUtf8("号码归属地") + page(jiangsu, ""),
-         std::string()},
+         std::nullopt},
         {"no place marker", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>", std::nullopt},
         {"place marker within the first ten bytes", "01" + fromUtf8("号码归属地") + fromUtf8("来自") + jiangsu,
          std::nullopt},
         {"source marker at the very start", fromUtf8("来自") + "ab<b>:1" + jiangsu + "</nobr>" + fromUtf8("号码归属地"),
          std::nullopt},
         {"no closing tag", "0123456789" + fromUtf8("来自") + "ab<b>:1" + jiangsu + fromUtf8("号码归属地"),
-         std::string()},
+         std::nullopt},
         {"two dashes", page(fromUtf8("江苏-中国-移动")), fromUtf8("江苏-中国-移动")},
         {"empty page", "", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cutAnswer(c.text), c.answer);
+    }
+}
+
+TEST(CutAnswer, AnAnswerThatSaysNothingIsNoAnswer)
+{
+    const struct {
+        std::string location;
+        bool answers;
+    } cases[] = {
+        {"", false},
+        {"-", false},
+        {" ", false},
+        {"   -  ", false},
+        {" -", false},
+        {"&nbsp;-&nbsp;", false},
+        {"--", true}, // the type is "-"
+        {"x-", true},
+        {"-x", true},
+        {" x ", true},
+        {fromUtf8("江苏-"), true},
+        {fromUtf8("-中国电信"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.location + "]");
+        EXPECT_EQ(cutAnswer(page(c.location)).has_value(), c.answers);
     }
 }
 

@@ -107,6 +107,8 @@ TEST_F(WebOutcome, EachPageEndsInOneOutcomeAndLeavesNoPageFile)
             res.set_content("<html>no location here</html>", "text/html");
         } else if (term == "13900050000") {
             res.set_content(searchPage("JS\x1b[31m-CT"), "text/html");
+        } else if (term == "13900070000") {
+            res.set_content(searchPage(" - "), "text/html");
         } else {
             res.status = 503;
         }
@@ -142,6 +144,7 @@ TEST_F(WebOutcome, EachPageEndsInOneOutcomeAndLeavesNoPageFile)
          Kind::Stored, "江苏| |中国电信;", "江苏| |中国电信;", false},
         {"a page without an answer", "13900040000", [] {}, Kind::NoAnswer, "", "", false},
         {"an answer with an escape sequence", "13900050000", [] {}, Kind::NoAnswer, "", "", false},
+        {"an answer that says nothing", "13900070000", [] {}, Kind::NoAnswer, "", "", false},
         {"an error status", "13900060000", [] {}, Kind::Failed, "", "", true},
         {"no private folder for the page file", "13900030000",
          [&] {

@@ -1,7 +1,8 @@
 // Answers a hostile or broken search page may hold where the location goes: terminal control
 // sequences, control bytes, line breaks, C1 controls on a UTF-8 page, texts longer than the
-// table takes; and answers just inside the rule, which must still be shown and stored. Each
-// case is a whole page, for the core's cut, the window and tarvel-lookup alike.
+// table takes, answers that say nothing; and answers just inside the rule, which must still be
+// shown and stored. Each case is a whole page, for the core's cut, the window and
+// tarvel-lookup alike.
 #pragma once
 
 #include "SearchPages.h"
@@ -84,6 +85,13 @@ inline std::vector<AnswerCase> answerCases()
         refused("a type of 256 GBK bytes", jiangsu + "-" + repeatedGbk("信", 128)),
         refused("a type of 256 bytes without a dash", std::string(256, 'y')),
         refused("a province of 9,961 bytes", std::string(9961, 'x') + "-" + telecom),
+        // Markers in place and nothing between them: stored, the prefix would answer empty
+        // texts for good and never be asked again.
+        refused("an empty answer", ""),
+        refused("a dash alone", "-"),
+        refused("blanks around a dash", "  -   "),
+        refused("a blank alone", " "),
+        {"a province without a type", searchPage(jiangsu + "-"), gbkPage, {{jiangsu, ""}}},
     };
 }
 

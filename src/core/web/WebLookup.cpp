@@ -1,6 +1,8 @@
 // Fixed markers and byte offsets that take the answer out of a search page.
 #include "WebLookup.h"
 
+#include "core/table/LearnedRecords.h"
+
 #include "platform/text/Gbk.h"
 
 #include <algorithm>
@@ -150,6 +152,22 @@ void markC1Controls(std::string& utf8)
     utf8.resize(to);
 }
 
+// An answer's province (before the first "-") and type (after it; the whole answer when
+// there is none), as splitWebAnswer parts it.
+struct AnswerParts {
+    std::string_view province;
+    std::string_view type;
+};
+
+AnswerParts partsOf(std::string_view answer)
+{
+    const std::size_t dash = answer.find('-');
+    if (dash == std::string_view::npos) {
+        return {std::string_view(), answer};
+    }
+    return {answer.substr(0, dash), answer.substr(dash + 1)};
+}
+
 bool isControl(char c)
 {
     const auto u = static_cast<unsigned char>(c);
@@ -229,10 +247,14 @@ bool fitsTheTable(std::string_view answer)
     if (std::any_of(answer.begin(), answer.end(), isControl)) {
         return false;
     }
-    const std::size_t dash = answer.find('-');
-    const std::string_view province = dash == std::string_view::npos ? std::string_view() : answer.substr(0, dash);
-    const std::string_view type = dash == std::string_view::npos ? answer : answer.substr(dash + 1);
-    return province.size() <= kAnswerTextBytes && type.size() <= kAnswerTextBytes;
+    const AnswerParts parts = partsOf(answer);
+    return parts.province.size() <= kAnswerTextBytes && parts.type.size() <= kAnswerTextBytes;
+}
+
+bool answersNothing(std::string_view answer)
+{
+    const AnswerParts parts = partsOf(answer);
+    return saysNothing(parts.province, parts.type);
 }
 
 std::optional<std::string> cutAnswer(std::string_view text)
@@ -255,10 +277,11 @@ std::optional<std::string> cutAnswer(std::string_view text)
     }
     const size_t p3 = position(v, "/nobr>");
     if (p3 < 8 || v.size() < 6) {
-        return std::string();
+        // The markers are there, the answer between them is empty.
+        return std::nullopt;
     }
     std::string answer = v.substr(5, p3 - 7);
-    if (!fitsTheTable(answer)) {
+    if (!fitsTheTable(answer) || answersNothing(answer)) {
         return std::nullopt;
     }
     return answer;

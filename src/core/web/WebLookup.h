@@ -66,8 +66,14 @@ constexpr std::size_t kAnswerTextBytes = kMaxPlaceTextGbkBytes;
 // or line break from a page reaches the table, and from there a terminal or a file.
 bool fitsTheTable(std::string_view answer);
 
+// Whether an answer says nothing: its province and its type, as splitWebAnswer parts them,
+// are both empty or blanks alone (LearnedRecords.h). Stored, such an answer would answer its
+// prefix with empty texts for good, and the prefix would never be asked again.
+bool answersNothing(std::string_view answer);
+
 // The location cut out of the page text; nothing when the markers are missing or too early,
-// or when what stands between them fails fitsTheTable: such a page has no answer.
+// or when what stands between them fails fitsTheTable or answers nothing: such a page has no
+// answer, and nothing of it is stored.
 std::optional<std::string> cutAnswer(std::string_view text);
 
 } // namespace tarvel::core

@@ -626,6 +626,10 @@ Lines longer than 4 KiB are skipped and counted in the summary.
         <translation>无法读取数据库</translation>
     </message>
     <message>
+        <source>cannot forget the learned records</source>
+        <translation>无法删除学到的记录</translation>
+    </message>
+    <message>
         <source>cannot size the page cache</source>
         <translation>无法设置页缓存大小</translation>
     </message>
@@ -704,18 +708,27 @@ Lines longer than 4 KiB are skipped and counted in the summary.
         <translation>%1；未做任何更改</translation>
     </message>
     <message>
-        <source>Merges public prefix data into Tarvel&apos;s prefix table, or shows its coverage.
+        <source>Merges public prefix data into Tarvel&apos;s prefix table, shows its coverage, or forgets what it
+learned from the web.
 
-  import FILE  merge a phone.dat file (or a .csv file: prefix,province,city,type)
-  stats        coverage by block 130 to 199 and by carrier type</source>
-        <translation>将公开的号段数据合并到 Tarvel 的号段表中，或显示号段表的覆盖情况。
+  import FILE        merge a phone.dat file (or a .csv file: prefix,province,city,type)
+  stats              coverage by block 130 to 199 and by carrier type, learned records
+  forget PREFIX...   remove the records learned from the web for these seven-digit prefixes
+  forget --empty     remove every learned record whose province and type are empty</source>
+        <translation>将公开的号段数据合并到 Tarvel 的号段表中，显示号段表的覆盖情况，或忘掉从网上学到的记录。
 
-  import FILE  合并 phone.dat 文件（或 .csv 文件，每行：号段,省份,城市,类型）
-  stats        按 130 到 199 各号段块及按运营商类型显示覆盖情况</translation>
+  import FILE        合并 phone.dat 文件（或 .csv 文件，每行：号段,省份,城市,类型）
+  stats              按 130 到 199 各号段块及按运营商类型显示覆盖情况，以及学到的记录数
+  forget PREFIX...   删除这些七位号段从网上学到的记录
+  forget --empty     删除省份和类型均为空的全部学到的记录</translation>
     </message>
     <message>
-        <source>import or stats</source>
-        <translation>import 或 stats</translation>
+        <source>import, stats or forget</source>
+        <translation>import、stats 或 forget</translation>
+    </message>
+    <message>
+        <source>With forget: also every learned record whose province and type are empty.</source>
+        <translation>与 forget 同用：另删除省份和类型均为空的全部学到的记录。</translation>
     </message>
     <message>
         <source>The prefix database (default: the window&apos;s, myid.mdb beside the program or the per-user copy in $XDG_DATA_HOME/tarvel).</source>
@@ -736,18 +749,31 @@ Lines longer than 4 KiB are skipped and counted in the summary.
     </message>
     <message>
         <source>
-Exit status: 0 done, 2 wrong call, 3 database error, 4 input or output error (a full disk
-included), 5 malformed data file or one larger than 64 MiB, 7 out of memory; after 3 to 7
-nothing was changed.
+Exit status: 0 done, 2 wrong call, 3 database error (the table locked by another program
+for more than 10 s included), 4 input or output error (a full disk included), 5 malformed
+data file or one larger than 64 MiB, 7 out of memory; after 3 to 7 nothing was changed.
 </source>
         <translation>
-退出状态：0 完成，2 调用错误，3 数据库错误，4 输入或输出错误（包括磁盘已满），
-5 数据文件格式错误或大于 64 MiB，7 内存不足；状态为 3 到 7 时未做任何更改。
+退出状态：0 完成，2 调用错误，3 数据库错误（包括号段表被其他程序锁定超过 10 秒），
+4 输入或输出错误（包括磁盘已满），5 数据文件格式错误或大于 64 MiB，7 内存不足；
+状态为 3 到 7 时未做任何更改。
 </translation>
     </message>
     <message>
-        <source>no command given: import FILE or stats (see --help)</source>
-        <translation>未指定命令：应为 import FILE 或 stats（参见 --help）</translation>
+        <source>no command given: import FILE, stats or forget (see --help)</source>
+        <translation>未指定命令：应为 import FILE、stats 或 forget（参见 --help）</translation>
+    </message>
+    <message>
+        <source>--empty goes with forget only (see --help)</source>
+        <translation>--empty 只能与 forget 同用（参见 --help）</translation>
+    </message>
+    <message>
+        <source>forget takes PREFIX... or --empty (see --help)</source>
+        <translation>forget 需要 PREFIX... 或 --empty（参见 --help）</translation>
+    </message>
+    <message>
+        <source>%1 is no prefix: forget takes the first seven digits of a number (see --help)</source>
+        <translation>%1 不是号段：forget 接受号码的前七位数字（参见 --help）</translation>
     </message>
     <message>
         <source>import takes exactly one FILE (see --help)</source>

@@ -2,6 +2,8 @@
 // a prefix once.
 #include "PrefixStats.h"
 
+#include "core/table/LearnedRecords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -52,19 +54,25 @@ std::string groupedDigits(long long n)
     return digits;
 }
 
-PrefixStats computeStats(const std::vector<TableRecord>& records, const TextPool& texts)
+PrefixStats computeStats(const std::vector<TableRecord>& records, const TextPool& textsOf)
 {
     PrefixStats stats;
     stats.records = static_cast<long long>(records.size());
     std::vector<Span> all;
     std::map<std::string, std::vector<Span>> byType;
     for (const TableRecord& r : records) {
+        const core::TableTextsView texts = textsOf.view(r.texts);
+        if (texts.city == core::kLearnedCity) {
+            ++stats.learned;
+            if (core::saysNothing(texts.sec.value_or(std::string_view()), texts.type.value_or(std::string_view()))) {
+                ++stats.learnedEmpty;
+            }
+        }
         if (!r.isRange) {
             continue;
         }
         all.push_back(Span{r.hb, r.he});
-        const std::optional<std::string_view> type = texts.view(r.texts).type;
-        byType[type ? std::string(*type) : std::string()].push_back(Span{r.hb, r.he});
+        byType[texts.type ? std::string(*texts.type) : std::string()].push_back(Span{r.hb, r.he});
     }
     for (const Span& s : unionOf(std::move(all))) {
         const std::int64_t lo = std::max(s.lo, kSpanStart);
@@ -94,6 +102,8 @@ std::string formatStats(const PrefixStats& stats, const std::string& dbName)
     if (stats.outside > 0) {
         out += " (and " + groupedDigits(stats.outside) + " outside them)";
     }
+    out += "\nlearned from the web: " + groupedDigits(stats.learned) + (stats.learned == 1 ? " record" : " records") +
+           ", " + groupedDigits(stats.learnedEmpty) + " of them with empty texts";
     out += "\n\nblock  prefixes  covered\n";
     char line[64];
     for (int block = kFirstBlock; block <= kLastBlock; ++block) {

@@ -1,5 +1,5 @@
 // Coverage of the prefix table: how many prefixes of each block 130 to 199 some record holds,
-// and how many each carrier type holds.
+// how many each carrier type holds, and how many records were learned from the web.
 #pragma once
 
 #include "PrefixMerge.h"
@@ -19,6 +19,10 @@ inline constexpr std::int64_t kPrefixesPerBlock = 10000;
 
 struct PrefixStats {
     long long records = 0;
+    // Records the web lookup stored (core/table/LearnedRecords.h), and those of them whose
+    // texts say nothing.
+    long long learned = 0;
+    long long learnedEmpty = 0;
     // Distinct prefixes some record holds, from 1300000 to 1999999, and outside that span.
     long long prefixes = 0;
     long long outside = 0;

@@ -5,6 +5,9 @@
 #include "PrefixImport.h"
 #include "PrefixStats.h"
 
+#include "core/table/LearnedRecords.h"
+#include "core/table/PrefixStatements.h"
+
 #include "tools/DefaultDatabase.h"
 #include "tools/ExitStatus.h"
 #include "tools/ToolFailure.h"
@@ -111,21 +114,61 @@ int runStats(const std::string& dbPath, std::ostream& out, std::ostream& err)
     return tools::kExitOk;
 }
 
+std::string learnedRecords(long long n)
+{
+    return groupedDigits(n) + (n == 1 ? " learned record" : " learned records");
+}
+
+int runForget(const std::vector<std::string>& prefixes, bool emptyOnes, const std::string& dbPath, std::ostream& out,
+              std::ostream& err)
+{
+    core::ForgottenRecords forgotten;
+    try {
+        // Opened, waited for and written as an import is.
+        const auto file = openDatabase(dbPath, platform::sqlite::Database::Access::ReadWrite);
+        openPrefixTable(*file);
+        inStep(QT_TRANSLATE_NOOP("tarvel::tools::prefixes::PrefixDatabase", "cannot forget the learned records"),
+               [&] { forgotten = core::forgetLearned(*file, prefixes, emptyOnes); });
+    } catch (const ToolError& e) {
+        return failure(err, tools::kExitDatabase, dbPath, nothingChanged(e.what()));
+    } catch (const ToolFailure& f) {
+        return failure(err, f.status(), dbPath, nothingChanged(f.what()));
+    }
+    out << dbPath << ": " << learnedRecords(forgotten.removed) << " forgotten\n";
+    for (const core::ForgottenRecords::OfPrefix& prefix : forgotten.prefixes) {
+        out << prefix.prefix << ": "
+            << (prefix.removed == 0 ? std::string("no learned record, nothing forgotten")
+                                    : learnedRecords(prefix.removed) + " forgotten")
+            << '\n';
+    }
+    if (emptyOnes) {
+        out << "empty texts: " << learnedRecords(forgotten.empty) << " forgotten\n";
+    }
+    return tools::kExitOk;
+}
+
 int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& err)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        Texts::tr("Merges public prefix data into Tarvel's prefix table, or shows its coverage.\n\n"
-                  "  import FILE  merge a phone.dat file (or a .csv file: prefix,province,city,type)\n"
-                  "  stats        coverage by block 130 to 199 and by carrier type"));
-    parser.addPositionalArgument(QStringLiteral("command"), Texts::tr("import or stats"),
-                                 QStringLiteral("import FILE | stats"));
+        Texts::tr("Merges public prefix data into Tarvel's prefix table, shows its coverage, or forgets what it\n"
+                  "learned from the web.\n\n"
+                  "  import FILE        merge a phone.dat file (or a .csv file: prefix,province,city,type)\n"
+                  "  stats              coverage by block 130 to 199 and by carrier type, learned records\n"
+                  "  forget PREFIX...   remove the records learned from the web for these seven-digit prefixes\n"
+                  "  forget --empty     remove every learned record whose province and type are empty"));
+    parser.addPositionalArgument(QStringLiteral("command"), Texts::tr("import, stats or forget"),
+                                 QStringLiteral("import FILE | stats | forget PREFIX... | forget --empty"));
     const QCommandLineOption dbOption(
         QStringLiteral("db"),
         Texts::tr("The prefix database (default: the window's, myid.mdb beside the program or the "
                   "per-user copy in $XDG_DATA_HOME/tarvel)."),
         QStringLiteral("PATH"));
     parser.addOption(dbOption);
+    const QCommandLineOption emptyOption(
+        QStringLiteral("empty"),
+        Texts::tr("With forget: also every learned record whose province and type are empty."));
+    parser.addOption(emptyOption);
     // Not Qt's help option: it would offer --help-all, Qt's own options, which a tool without a
     // window does not take.
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -142,9 +185,10 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
     }
     if (parser.isSet(helpOption)) {
         out << parser.helpText().toStdString()
-            << message(Texts::tr("\nExit status: 0 done, 2 wrong call, 3 database error, 4 input or output error (a "
-                                 "full disk\nincluded), 5 malformed data file or one larger than 64 MiB, 7 out of "
-                                 "memory; after 3 to 7\nnothing was changed.\n"));
+            << message(Texts::tr("\nExit status: 0 done, 2 wrong call, 3 database error (the table locked by another "
+                                 "program\nfor more than 10 s included), 4 input or output error (a full disk "
+                                 "included), 5 malformed\ndata file or one larger than 64 MiB, 7 out of memory; "
+                                 "after 3 to 7 nothing was changed.\n"));
         return tools::kExitOk;
     }
     const QStringList args = parser.positionalArguments();
@@ -154,6 +198,28 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
     } catch (const ToolFailure& refused) {
         return failure(err, refused.status(), {}, refused.what());
     }
+    const bool emptyOnes = parser.isSet(emptyOption);
+    if (emptyOnes && (args.isEmpty() || args[0] != QStringLiteral("forget"))) {
+        return failure(err, tools::kExitUsage, {}, message(Texts::tr("--empty goes with forget only (see --help)")));
+    }
+    if (!args.isEmpty() && args[0] == QStringLiteral("forget")) {
+        if (args.size() == 1 && !emptyOnes) {
+            return failure(err, tools::kExitUsage, {},
+                           message(Texts::tr("forget takes PREFIX... or --empty (see --help)")));
+        }
+        std::vector<std::string> prefixes;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            const std::string prefix = args[i].toStdString();
+            if (core::prefixNumber(prefix) < 0) {
+                return failure(err, tools::kExitUsage, {},
+                               message(Texts::tr("%1 is no prefix: forget takes the first seven digits of a number "
+                                                 "(see --help)")
+                                           .arg(args[i])));
+            }
+            prefixes.push_back(prefix);
+        }
+        return runForget(prefixes, emptyOnes, dbPath, out, err);
+    }
     if (args.size() == 2 && args[0] == QStringLiteral("import")) {
         return runImport(localPath(args[1]), dbPath, out, err);
     }
@@ -162,7 +228,7 @@ int runCommand(const QStringList& arguments, std::ostream& out, std::ostream& er
     }
     if (args.isEmpty()) {
         return failure(err, tools::kExitUsage, {},
-                       message(Texts::tr("no command given: import FILE or stats (see --help)")));
+                       message(Texts::tr("no command given: import FILE, stats or forget (see --help)")));
     }
     if (args[0] == QStringLiteral("import")) {
         return failure(err, tools::kExitUsage, {}, message(Texts::tr("import takes exactly one FILE (see --help)")));

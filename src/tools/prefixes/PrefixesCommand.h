@@ -1,5 +1,6 @@
 // tarvel-prefixes: "import FILE [--db PATH]" merges a phone.dat or CSV file into myid.mdb,
-// "stats [--db PATH]" prints the table's coverage.
+// "stats [--db PATH]" prints the table's coverage, "forget PREFIX... | --empty [--db PATH]"
+// removes records learned from the web.
 #pragma once
 
 #include <QStringList>

@@ -1,4 +1,5 @@
-// tarvel-prefixes: merges public prefix data files into myid.mdb and reports its coverage.
+// tarvel-prefixes: merges public prefix data files into myid.mdb, reports its coverage and
+// forgets what it learned from the web.
 // A Qt Core program: no window, no display needed.
 #include "PrefixesCommand.h"
 

@@ -1,8 +1,8 @@
 // tarvel-lookup's index cache, run after run of the built tool: every way the table changes
-// (an import, a web answer stored by another program, another --web run) is answered from
-// the table, not from the file made before it; two runs side by side both end right; a file
-// planted where someone else could have written it is not read; a cache that cannot be
-// written changes nothing.
+// (an import, a web answer stored by another program, another --web run, a forget) is
+// answered from the table, not from the file made before it; two runs side by side both end
+// right; a file planted where someone else could have written it is not read; a cache that
+// cannot be written changes nothing.
 #include "WebRunFixture.h"
 
 #include "core/table/IndexCache.h"
@@ -142,8 +142,20 @@ TEST_F(LookupCache, EveryChangeToTheTableIsAnsweredNotTheOldFile)
     const ToolRun web = runWeb("14200001234\n", server.base() + "/web?query=", {QStringLiteral("--web")});
     ASSERT_EQ(web.status, 0) << web.err.toStdString();
     EXPECT_EQ(lookup(numbers), kHeader + beijing + jinan + jiangsu + "\"14200001234\",\"浙江\",\" \",\"中国移动\"\r\n");
+    const std::optional<core::DatabaseState> fourth = cachedState();
+    ASSERT_TRUE(fourth);
+    EXPECT_NE(*fourth, *third);
+
+    // The learned answer of 1410000 forgotten by the prefix tool.
+    QProcess forget;
+    forget.start(QString::fromLocal8Bit(qgetenv("TARVEL_BUILD_DIR")) + QStringLiteral("/tarvel-prefixes"),
+                 {QStringLiteral("forget"), QStringLiteral("1410000"), QStringLiteral("--db"), m_db});
+    ASSERT_TRUE(forget.waitForFinished(60000));
+    ASSERT_EQ(forget.exitCode(), 0) << forget.readAllStandardError().toStdString();
+    EXPECT_EQ(lookup(numbers), kHeader + beijing + jinan + "\"14100001234\",\"\",\"\",\"\"\r\n" +
+                                   "\"14200001234\",\"浙江\",\" \",\"中国移动\"\r\n");
     ASSERT_TRUE(cachedState());
-    EXPECT_NE(*cachedState(), *third);
+    EXPECT_NE(*cachedState(), *fourth);
 }
 
 TEST_F(LookupCache, TwoRunsSideBySideBothAnswerAndLeaveOneSoundFile)

@@ -42,11 +42,14 @@ protected:
     void SetUp() override
     {
         WebRunFixture::SetUp();
-        // 1390000 is answered, 1370000 has a page without an answer, 1360000 is an error.
+        // 1390000 is answered, 1370000 has a page without an answer, 1350000 one whose answer
+        // says nothing, 1360000 is an error.
         server.get("/web", [](const httplib::Request& req, httplib::Response& res) {
             const std::string key = req.get_param_value("query");
             if (key.rfind("1390000", 0) == 0) {
                 res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html; charset=gbk");
+            } else if (key.rfind("1350000", 0) == 0) {
+                res.set_content(searchPage(" - "), "text/html; charset=gbk");
             } else if (key.rfind("1360000", 0) == 0) {
                 res.status = 500;
             } else {
@@ -131,6 +134,21 @@ TEST_F(LookupWeb, MissesWithoutAnAnswerAreAskedOncePerPrefix)
     const ToolRun offline = run("13900001111\n", {});
     EXPECT_EQ(offline.out, gbkBytes(kHeader) + "\"13900001111\",\"\",\"\",\"\"\r\n");
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(LookupWeb, AnAnswerThatSaysNothingIsCountedWithoutAnAnswerAndAskedAgainNextRun)
+{
+    const QByteArray input = "13500001111\n13500002222\n";
+    const QByteArray missRows = "\"13500001111\",\"\",\"\",\"\"\r\n\"13500002222\",\"\",\"\",\"\"\r\n";
+    for (const std::size_t requests : {1u, 2u}) {
+        const ToolRun result = run(input, {QStringLiteral("--web"), QStringLiteral("--utf8")});
+        EXPECT_EQ(result.status, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, QByteArray(kHeader) + missRows);
+        EXPECT_NE(result.err.indexOf("1 without a web answer"), -1) << result.err.toStdString();
+        EXPECT_NE(result.err.indexOf(" 0 learned from the web"), -1) << result.err.toStdString();
+        EXPECT_EQ(server.requests().size(), requests);
+        EXPECT_TRUE(stored(1350000).empty());
+    }
 }
 
 TEST_F(LookupWeb, AnAnswerTheDatabaseRefusesIsShownAndReported)

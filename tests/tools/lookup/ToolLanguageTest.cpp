@@ -170,8 +170,8 @@ TEST_F(ToolLanguage, CallsAnswerInChineseWithTheSameOutputAndStatus)
          [&] {
              return QStringList{QStringLiteral("--db"), m_db};
          },
-         tools::kExitUsage, "tarvel-prefixes: no command given: import FILE or stats (see --help)\n",
-         "tarvel-prefixes: 未指定命令：应为 import FILE 或 stats（参见 --help）\n"},
+         tools::kExitUsage, "tarvel-prefixes: no command given: import FILE, stats or forget (see --help)\n",
+         "tarvel-prefixes: 未指定命令：应为 import FILE、stats 或 forget（参见 --help）\n"},
         {"import without its file", "tarvel-prefixes",
          [&] {
              return QStringList{QStringLiteral("import"), QStringLiteral("--db"), m_db};
@@ -274,11 +274,12 @@ TEST_F(ToolLanguage, HelpIsChineseWithTheSameOptionsAndExitStatuses)
           QStringLiteral("6 有网络查询失败（--web），输出仍然完整；7 内存不足。")}},
         {"tarvel-prefixes",
          {QStringLiteral("Usage: "), QStringLiteral("  -h, --help   Show this help and exit."),
-          QStringLiteral("Exit status: 0 done, 2 wrong call, 3 database error, 4 input or output error (a full disk")},
+          QStringLiteral("Exit status: 0 done, 2 wrong call, 3 database error (the table locked by another program")},
          {QStringLiteral("用法："),
-          QStringLiteral("  import FILE  合并 phone.dat 文件（或 .csv 文件，每行：号段,省份,城市,类型）"),
-          QStringLiteral("  -h, --help   显示本帮助并退出。"), QStringLiteral("  command      import 或 stats"),
-          QStringLiteral("5 数据文件格式错误或大于 64 MiB，7 内存不足；状态为 3 到 7 时未做任何更改。")}},
+          QStringLiteral("  import FILE        合并 phone.dat 文件（或 .csv 文件，每行：号段,省份,城市,类型）"),
+          QStringLiteral("  forget PREFIX...   删除这些七位号段从网上学到的记录"),
+          QStringLiteral("  -h, --help   显示本帮助并退出。"), QStringLiteral("  command      import、stats 或 forget"),
+          QStringLiteral("4 输入或输出错误（包括磁盘已满），5 数据文件格式错误或大于 64 MiB，7 内存不足；")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <thread>
 
 using namespace tarvel::tools::prefixes::test;
 namespace exits = tarvel::tools;
@@ -176,14 +179,146 @@ TEST_F(PrefixesTool, StatsShowsCoverageByBlockAndType)
     const ToolRun run = runTool({QStringLiteral("stats"), QStringLiteral("--db"), db()});
     EXPECT_EQ(run.exitCode, exits::kExitOk) << run.err;
     // 1300000..1300149 and 1300500 in block 130, 1999990..1999999 in block 199; 6 beyond.
-    EXPECT_TRUE(
-        contains(run.out, "4 records hold 161 of the 700,000 prefixes from 1300000 to 1999999 (and 6 outside them)"))
+    EXPECT_TRUE(contains(run.out,
+                         "4 records hold 161 of the 700,000 prefixes from 1300000 to 1999999 (and 6 outside them)\n"
+                         "learned from the web: 1 record, 0 of them with empty texts\n"))
         << run.out;
     EXPECT_TRUE(contains(run.out, "\n130         151     1.5%\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "\n131           0     0.0%\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "\n199          10     0.1%\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "\n     100  中国移动\n     100  中国联通\n      16  中国广电\n       1  联通\n"))
         << run.out;
+}
+
+TEST_F(PrefixesTool, StatsCountsLearnedRecordsAndTheEmptyOnes)
+{
+    execSql(local(db()), "insert into TMobile values(1370000, 1370000, '', ' ', '');"
+                         "insert into TMobile values(1370001, 1370001, NULL, ' ', '  ');"
+                         "insert into TMobile values(1370002, 1370002, '', ' ', '中国电信');"
+                         "insert into TMobile values(1360000, 1360000, '', '', '');");
+    const ToolRun run = runTool({QStringLiteral("stats"), QStringLiteral("--db"), db()});
+    EXPECT_EQ(run.exitCode, exits::kExitOk) << run.err;
+    EXPECT_TRUE(contains(run.out, "\nlearned from the web: 4 records, 2 of them with empty texts\n")) << run.out;
+}
+
+TEST_F(PrefixesTool, ForgetRemovesOnlyLearnedRecordsAndReportsEachPrefix)
+{
+    // The seed's range, a record an import wrote, learned answers (one inside the seed's range)
+    // and learned records with empty texts, as earlier versions stored them.
+    execSql(local(db()), "insert into TMobile values(1300050, 1300050, '山东省', '青岛市', '中国联通');"
+                         "insert into TMobile values(1300001, 1300001, '山东', ' ', '联通');"
+                         "insert into TMobile values(1370000, 1370000, '', ' ', '');"
+                         "insert into TMobile values(1370001, 1370001, ' ', ' ', NULL);");
+    const std::vector<std::string> all = dumpTable(local(db()));
+    const auto without = [&](const std::vector<std::string>& gone) {
+        std::vector<std::string> lines;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(lines),
+                     [&](const std::string& line) { return std::find(gone.begin(), gone.end(), line) == gone.end(); });
+        return lines;
+    };
+    const QString forget = QStringLiteral("forget");
+    const QString empty = QStringLiteral("--empty");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        std::string report;
+        std::vector<std::string> gone;
+    } cases[] = {
+        {"learned prefixes, one inside the seed's range",
+         {forget, QStringLiteral("1300500"), QStringLiteral("1300001")},
+         ": 2 learned records forgotten\n1300500: 1 learned record forgotten\n1300001: 1 learned record "
+         "forgotten\n",
+         {"1300500-1300500 山东| |联通", "1300001-1300001 山东| |联通"}},
+        {"a seed prefix, an imported one and one nobody holds",
+         {forget, QStringLiteral("1300000"), QStringLiteral("1300050"), QStringLiteral("1990000")},
+         ": 0 learned records forgotten\n1300000: no learned record, nothing forgotten\n1300050: no learned "
+         "record, nothing forgotten\n1990000: no learned record, nothing forgotten\n",
+         {}},
+        {"the empty ones",
+         {forget, empty},
+         ": 2 learned records forgotten\nempty texts: 2 learned records forgotten\n",
+         {"1370000-1370000 | |", "1370001-1370001  | |<null>"}},
+        {"a prefix and the empty ones",
+         {forget, QStringLiteral("1300500"), empty},
+         ": 3 learned records forgotten\n1300500: 1 learned record forgotten\nempty texts: 2 learned records "
+         "forgotten\n",
+         {"1300500-1300500 山东| |联通", "1370000-1370000 | |", "1370001-1370001  | |<null>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(db());
+        makeDatabase(local(db()), {{1300000, 1300099, "山东省", "济南市", "中国联通"},
+                                   {1300500, 1300500, "山东", " ", "联通"},
+                                   {1300050, 1300050, "山东省", "青岛市", "中国联通"},
+                                   {1300001, 1300001, "山东", " ", "联通"},
+                                   {1370000, 1370000, "", " ", ""}});
+        execSql(local(db()), "insert into TMobile values(1370001, 1370001, ' ', ' ', NULL)");
+        ASSERT_EQ(dumpTable(local(db())), all);
+        const ToolRun run = runTool(c.arguments + QStringList{QStringLiteral("--db"), db()});
+        EXPECT_EQ(run.exitCode, exits::kExitOk) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, local(db()) + c.report);
+        EXPECT_EQ(dumpTable(local(db())), without(c.gone));
+        EXPECT_EQ(indexMismatches(local(db())), 0);
+    }
+}
+
+TEST_F(PrefixesTool, ForgetWaitsForAnotherWriterAndRefusesWrongCalls)
+{
+    // Another program stores a web answer and commits a little later: forget waits for it, and
+    // forgets what it stored.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(local(db()).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "begin immediate; insert into TMobile values(1990000, 1990000, '江苏', ' ', '中国电信')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread commitLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    });
+    const ToolRun waited = runTool({QStringLiteral("forget"), QStringLiteral("1990000"), QStringLiteral("--db"), db()});
+    commitLater.join();
+    sqlite3_close(other);
+    EXPECT_EQ(waited.exitCode, exits::kExitOk) << waited.err;
+    EXPECT_TRUE(contains(waited.out, "\n1990000: 1 learned record forgotten\n")) << waited.out;
+
+    const QString forget = QStringLiteral("forget");
+    const QString dbOption = QStringLiteral("--db");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"forget alone", {forget, dbOption, db()}, exits::kExitUsage, "forget takes PREFIX... or --empty"},
+        {"a number for a prefix",
+         {forget, QStringLiteral("13005001234"), dbOption, db()},
+         exits::kExitUsage,
+         "13005001234 is no prefix"},
+        {"letters after a sound prefix",
+         {forget, QStringLiteral("1300500"), QStringLiteral("13005x0"), dbOption, db()},
+         exits::kExitUsage,
+         "13005x0 is no prefix"},
+        {"--empty with stats",
+         {QStringLiteral("stats"), QStringLiteral("--empty"), dbOption, db()},
+         exits::kExitUsage,
+         "--empty goes with forget only"},
+        {"a missing database",
+         {forget, QStringLiteral("--empty"), dbOption, path("absent.mdb")},
+         exits::kExitDatabase,
+         "absent.mdb: cannot open the database"},
+    };
+    const std::vector<std::string> before = dumpTable(local(db()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(dumpTable(local(db())), before);
+    }
 }
 
 TEST_F(PrefixesTool, TheDefaultDatabaseIsTheOneBesideTheProgram)
