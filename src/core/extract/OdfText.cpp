@@ -109,7 +109,7 @@ bool OdfText::more()
             ended();
             break;
         case QXmlStreamReader::Characters:
-            if (m_skip == 0 && m_paragraph > 0 && (m_kind == Kind::Text || (m_cellDepth > 0 && !m_whole))) {
+            if (m_skip == 0 && m_paragraph > 0 && (m_kind == Kind::Text || (m_cellDepth > 0 && !m_valueCell))) {
                 appendText(part().xml().text());
                 m_cellHasText = m_cellHasText || !part().xml().text().isEmpty();
                 checkHeld();
@@ -128,7 +128,7 @@ void OdfText::started()
         m_skip += tag == Tag::Skipped ? 1 : 0;
         return;
     }
-    const bool inText = m_paragraph > 0 && (m_kind == Kind::Text || (m_cellDepth > 0 && !m_whole));
+    const bool inText = m_paragraph > 0 && (m_kind == Kind::Text || (m_cellDepth > 0 && !m_valueCell));
     switch (tag) {
     case Tag::Row:
         if (m_kind == Kind::Spreadsheet && m_cellDepth == 0) {
@@ -197,6 +197,7 @@ void OdfText::cellStarted()
 {
     m_cellTimes = 1;
     bool number = false;
+    bool valued = false;
     QStringView value;
     for (const QXmlStreamAttribute& attribute : part().xml().attributes()) {
         const QStringView name = XmlPart::localName(attribute.qualifiedName());
@@ -205,12 +206,16 @@ void OdfText::cellStarted()
         } else if (name == u"value-type") {
             number =
                 attribute.value() == u"float" || attribute.value() == u"currency" || attribute.value() == u"percentage";
+            // A date, a time, a truth value or a number gives its value, never the text shown
+            // for it: a fraction or a date written out holds digits that are no number.
+            valued = attribute.value() != u"string";
         } else if (name == u"value") {
             value = attribute.value();
         }
     }
     m_digits.clear();
     m_whole = number && appendWholeNumber(value.toUtf8().toStdString(), m_digits);
+    m_valueCell = valued;
     m_held = m_rowTimes > 1 || m_cellTimes > 1;
     m_cellHasText = false;
     m_cellStart = out().size();
@@ -226,6 +231,7 @@ void OdfText::cellEnded()
     }
     const bool any = m_whole || m_cellHasText;
     m_whole = false;
+    m_valueCell = false;
     const bool held = m_held;
     m_held = false;
     if (!any) {

@@ -64,6 +64,7 @@ private:
     std::uint64_t m_cellTimes = 1;
     bool m_held = false;
     bool m_whole = false;
+    bool m_valueCell = false; // its text shown is not read, only its value
     std::string m_digits;
     bool m_cellHasText = false;
     std::size_t m_cellStart = 0;                              // where a held cell's text starts in the out text
