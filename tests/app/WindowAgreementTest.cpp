@@ -204,11 +204,12 @@ TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)
     // keeps the text behind its digits.
     std::vector<std::string> inputLines;
     for (const char* line :
-         {"130 0000 0001", "+86 131-0000-0002", "86 132 0000 0003", "0086-133-0000-0004", "Tel:134 0000 0005  ",
-          "电话：135-0000-0006", "+8613600000007", "137 0000 0008 5", "5 138 0000 0009", "6222 0138 0013 8000",
-          "2023 1015 1230", "010-1234-5678", "139-0000-0010\t", "+86 (140) 0000 0011", "141.0000.0012",
-          "142 0000 0013\t张三", "143 0000 0014 张三", "144-0000-0015,", "145 0000 0016.00 元", "14600000017.5",
-          "１４７００００００１８", "(148)0000 0019", "149.0000.0020.5"}) {
+         {"130 0000 0001",          "+86 131-0000-0002",   "86 132 0000 0003",    "0086-133-0000-0004",
+          "Tel:134 0000 0005  ",    "电话：135-0000-0006", "+8613600000007",      "137 0000 0008 5",
+          "5 138 0000 0009",        "6222 0138 0013 8000", "2023 1015 1230",      "010-1234-5678",
+          "139-0000-0010\t",        "+86 (140) 0000 0011", "141.0000.0012",       "142 0000 0013\t张三",
+          "143 0000 0014 张三",     "144-0000-0015,",      "145 0000 0016.00 元", "14600000017.5",
+          "１４７００００００１８", "(148)0000 0019",      "149.0000.0020.5"}) {
         inputLines.push_back(platform::gbk::fromUtf8(line));
     }
     setLines(inputLines);
@@ -238,8 +239,7 @@ TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)
     for (const bool utf8 : {false, true}) {
         SCOPED_TRACE(utf8 ? "UTF-8" : "GBK");
         form->Memo1->clearLines();
-        const QString file =
-            folder.writeFile(QStringLiteral("text.txt"), utf8 ? QByteArray(text) : gbkBytes(text));
+        const QString file = folder.writeFile(QStringLiteral("text.txt"), utf8 ? QByteArray(text) : gbkBytes(text));
         import::importFiles(*form->Memo1, *form->StatusBar1, {file});
         const ToolRun tool =
             runLookupTool({QStringLiteral("--db"), database, QStringLiteral("-q"), QStringLiteral("--extract"), file});

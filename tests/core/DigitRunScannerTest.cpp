@@ -182,18 +182,10 @@ std::string fileText(const std::string& path)
 
 TEST(DigitRunScanner, AStreamIsScannedAsTheWholeFileWhereverItsPiecesEnd)
 {
-    const std::string files[] = {"leading_zero.txt",
-                                 "country_code.txt",
-                                 "double_zero_prefix.txt",
-                                 "grouped.txt",
-                                 "starts_with_two.txt",
-                                 "between_letters_and_chinese.txt",
-                                 "at_end_of_file.txt",
-                                 "three_times.txt",
-                                 "fullwidth.txt",
-                                 "fullwidth_utf8.txt",
-                                 "amounts.txt",
-                                 "lengths.txt",
+    const std::string files[] = {"leading_zero.txt",   "country_code.txt",    "double_zero_prefix.txt",
+                                 "grouped.txt",        "starts_with_two.txt", "between_letters_and_chinese.txt",
+                                 "at_end_of_file.txt", "three_times.txt",     "fullwidth.txt",
+                                 "fullwidth_utf8.txt", "amounts.txt",         "lengths.txt",
                                  "empty.txt"};
     // Pieces of one byte put a piece end inside every run and right behind every run; the
     // scanner's own blocks cut a long text.
@@ -251,8 +243,7 @@ TEST(DigitRunScanner, AWrittenFormAcrossTheScannersOwnBlocksIsFoundOnce)
         {"x+8613800138000.5", nullptr},
         {"x138 0013 8000.0", nullptr},
         // Full-width digits in GBK and in UTF-8.
-        {"x\xA3\xB1\xA3\xB3\xA3\xB8\xA3\xB0\xA3\xB0\xA3\xB1\xA3\xB3\xA3\xB8\xA3\xB0\xA3\xB0\xA3\xB0x",
-         "13800138000"},
+        {"x\xA3\xB1\xA3\xB3\xA3\xB8\xA3\xB0\xA3\xB0\xA3\xB1\xA3\xB3\xA3\xB8\xA3\xB0\xA3\xB0\xA3\xB0x", "13800138000"},
         {"x\xEF\xBC\x91\xEF\xBC\x93\xEF\xBC\x98 \xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x91\xEF\xBC\x93 "
          "\xEF\xBC\x98\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90x",
          "13800138000"},

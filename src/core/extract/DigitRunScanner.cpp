@@ -188,11 +188,11 @@ public:
         }
     }
 
-    // The digits rewritten in the last block: where each stands, and the bytes it took beyond
-    // one. The last entry stands past the block.
+    // The digits rewritten in the last block, in its order; the last entry stands past the
+    // block.
     struct Wide {
-        std::size_t at;
-        std::size_t more;
+        std::size_t at;   // where a rewritten digit stands in the block
+        std::size_t more; // the bytes it took in the text beyond one
     };
     const std::vector<Wide>& wide() const { return m_wide; }
 
@@ -316,19 +316,25 @@ void DigitRunScanner::scanStream(const Reader& read, ScanListener& listener) con
     const bool findForms = takesWrittenForms();
     std::string run;
     std::int64_t runLength = 0; // 0: outside a run
-    // The last run was ended by a decimal point: an amount if a digit follows, else a run.
+    // A run of an accepted length ended by a decimal point as the block's last byte: an amount
+    // if the next block begins with a digit.
     bool pointed = false;
     std::int64_t pos = 0;
     std::size_t kept = 0; // the bytes of the last block that wait for the next, at its start
-    const auto endRun = [&](char byte) {
-        if (byte == '.' && accepts(runLength)) {
-            pointed = true;
-        } else {
-            if (accepts(runLength)) {
+    // The run ends before after, no digit; [after + 1, end) has been read beyond.
+    const auto endRun = [&](const char* after, const char* end) {
+        if (accepts(runLength)) {
+            if (!written::endsOpen(*after, '.')) {
+                listener.accepted(run);
+            } else if (after + 1 == end) {
+                pointed = true;
+                runLength = 0;
+                return;
+            } else if (!isDigit(after[1])) {
                 listener.accepted(run);
             }
-            run.clear();
         }
+        run.clear();
         runLength = 0;
     };
     for (bool atEnd = false; !atEnd;) {
@@ -338,34 +344,38 @@ void DigitRunScanner::scanStream(const Reader& read, ScanListener& listener) con
             break;
         }
         const auto [bytes, keep] = fullWidth.rewrite(block, kept + got, atEnd);
+        if (bytes > 0 && pointed) {
+            pointed = false;
+            if (!isDigit(block[0])) {
+                listener.accepted(run);
+            }
+            run.clear();
+        }
         if (bytes > 0 && findForms && forms.waiting()) {
             forms.next(block[0]);
         }
-        // Positions count the text's bytes, a full-width digit all of its own.
-        const FullWidthDigits::Wide* wide = fullWidth.wide().data();
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const char byte = block[i];
-            if (runLength > 0) {
-                if (isDigit(byte)) {
-                    if (static_cast<std::int64_t>(run.size()) < m_maxDigits) {
-                        run.push_back(byte);
+        // Positions count the text's bytes, a full-width digit all of its own: the block is
+        // walked in stretches, each up to a rewritten digit.
+        std::size_t i = 0;
+        for (const FullWidthDigits::Wide& wide : fullWidth.wide()) {
+            const std::size_t stretchEnd = std::min(wide.at, bytes - 1) + 1;
+            for (; i < stretchEnd; ++i, ++pos) {
+                const char byte = block[i];
+                if (runLength > 0) {
+                    if (isDigit(byte)) {
+                        if (static_cast<std::int64_t>(run.size()) < m_maxDigits) {
+                            run.push_back(byte);
+                        }
+                        ++runLength;
+                        listener.insideRun();
+                    } else {
+                        if (findForms) {
+                            forms.runEnded(block + i, block + bytes);
+                        }
+                        // The byte that ends a run is stepped over unexamined: it is no digit.
+                        endRun(block + i, block + bytes);
                     }
-                    ++runLength;
-                    listener.insideRun();
-                } else {
-                    if (findForms) {
-                        forms.runEnded(block + i, block + bytes);
-                    }
-                    // The byte that ends a run is stepped over unexamined: it is no digit.
-                    endRun(byte);
-                }
-            } else {
-                if (pointed) [[unlikely]] {
-                    pointed = false;
-                    if (!isDigit(byte)) {
-                        listener.accepted(run);
-                    }
-                    run.clear();
+                    continue;
                 }
                 listener.examining(-1, pos);
                 if (byte >= '1' && byte <= '9') {
@@ -377,21 +387,14 @@ void DigitRunScanner::scanStream(const Reader& read, ScanListener& listener) con
                     forms.runEnded(block + i, block + bytes);
                 }
             }
-            ++pos;
-            if (i == wide->at) [[unlikely]] {
-                pos += static_cast<std::int64_t>(wide->more);
-                ++wide;
-            }
+            pos += static_cast<std::int64_t>(wide.more);
         }
         std::memmove(buffer.get(), buffer.get() + bytes, kHistory);
         std::memmove(block, block + bytes, keep);
         kept = keep;
     }
-    if (runLength > 0) {
-        endRun('\0');
-    }
-    if (pointed) {
-        // The text ends behind the point.
+    if ((runLength > 0 && accepts(runLength)) || pointed) {
+        // The text ends behind the run, or behind its point.
         listener.accepted(run);
     }
     if (findForms) {
