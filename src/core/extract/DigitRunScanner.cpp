@@ -156,7 +156,8 @@ public:
         while (true) {
             const std::size_t at = nextCandidate(data, in, n);
             if (at != in) {
-                // Nothing in between to rewrite: moved only once a digit has been rewritten.
+                // The bytes up to the candidate stay as they are, moved down once a digit
+                // before them has been rewritten.
                 if (out != in) {
                     std::memmove(data + out, data + in, at - in);
                 }
