@@ -325,13 +325,12 @@ void DigitRunScanner::scanStream(const Reader& read, ScanListener& listener) con
     // The run ends before after, no digit; [after + 1, end) has been read beyond.
     const auto endRun = [&](const char* after, const char* end) {
         if (accepts(runLength)) {
-            if (!written::endsOpen(*after, '.')) {
-                listener.accepted(run);
-            } else if (after + 1 == end) {
+            if (written::endsOpen(*after, '.') && after + 1 == end) {
                 pointed = true;
                 runLength = 0;
                 return;
-            } else if (!isDigit(after[1])) {
+            }
+            if (written::mayEndBefore(std::string_view(after, static_cast<std::size_t>(end - after)), '.')) {
                 listener.accepted(run);
             }
         }

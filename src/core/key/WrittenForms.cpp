@@ -91,17 +91,6 @@ bool mayBeginAfter(std::string_view before, char s)
     return code.ends_with("00") && clearBefore(code.substr(0, code.size() - 2), s);
 }
 
-bool mayEndBefore(std::string_view after, char s)
-{
-    if (after.empty()) {
-        return true;
-    }
-    if (isDigit(after[0])) {
-        return false;
-    }
-    return !(endsOpen(after[0], s) && after.size() >= 2 && isDigit(after[1]));
-}
-
 bool groupedKey(std::string_view line, std::size_t from, std::string& key)
 {
     const std::string_view number = line.substr(from);

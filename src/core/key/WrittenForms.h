@@ -62,7 +62,16 @@ inline bool endsOpen(char after, char s)
 // Whether a number with separator s (a number without groups passes '.') may end right before
 // after (the text behind it; its first 2 bytes are enough): the byte behind it is no digit, and
 // where it leaves the end open (endsOpen), the byte behind that is none either.
-bool mayEndBefore(std::string_view after, char s);
+inline bool mayEndBefore(std::string_view after, char s)
+{
+    if (after.empty()) {
+        return true;
+    }
+    if (isDigit(after[0])) {
+        return false;
+    }
+    return !(endsOpen(after[0], s) && after.size() >= 2 && isDigit(after[1]));
+}
 
 // Whether the key rule takes the line as a grouped number: one begins at its first "1" (at
 // from; for a bracketed number the bracket stands in front of it), may begin and end where it
