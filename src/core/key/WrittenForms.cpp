@@ -115,7 +115,7 @@ bool groupedKey(std::string_view line, std::size_t from, std::string& key)
         return false;
     }
     key.assign(digits, sizeof digits);
-    if (rest.find_first_not_of(" \t") != std::string_view::npos) {
+    if (!rest.empty() && rest.find_first_not_of(" \t") != std::string_view::npos) {
         key.append(rest);
     }
     return true;
