@@ -162,7 +162,8 @@ private:
     std::deque<std::string> m_tailTexts;
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;
-    std::string m_groupedKey;                      // the key of the last line written in groups, kept for its buffer
+    // The key of the last line written in groups, kept for its buffer.
+    std::string m_groupedKey;
     std::unordered_set<std::uint32_t> m_webMisses; // prefixes the web did not answer in this run
     core::WebGiveUp m_webGiveUp;
     std::string m_storeFailure;
