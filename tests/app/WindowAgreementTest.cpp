@@ -1,8 +1,8 @@
 // The window and tarvel-lookup answer alike: the same keys looked up by the real main window
 // and exported as CSV give the same bytes as the tool's output, keys that neither can answer
 // included (kept with empty texts by both); numbers written in groups or behind a country code
-// become the same keys in the input list and in the tool, and the same numbers in the import
-// and in --extract.
+// become the same keys in the input list and in the tool, and the same numbers in the
+// clipboard's import, the import of files and --extract.
 #include "support/LookupTool.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingDialogs.h"
@@ -14,6 +14,7 @@
 #include "core/key/NormalizeNumber.h"
 #include "core/web/WebLookup.h"
 #include "platform/events/WorkerThread.h"
+#include "platform/files/Paths.h"
 #include "platform/sqlite/Connection.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LineMemo.h"
@@ -24,9 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -217,12 +222,16 @@ TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)
         std::string(kIndexedSchema) + "insert into TMobile values(1300000, 1999999, '甲省', '甲市', '中国移动');");
     form->ADOConnection1->setConnectionString("Data Source=" + QFile::encodeName(database).toStdString());
     // Keys in ascending order where they give a row, so the window's number order is the
-    // input order; the rest give no row on either side.
+    // input order; the rest give no row on either side. A grouped number with text behind it
+    // keeps the text behind its digits.
     std::vector<std::string> inputLines;
     for (const char* line :
-         {"130 0000 0001", "+86 131-0000-0002", "86 132 0000 0003", "0086-133-0000-0004", "Tel:134 0000 0005  ",
-          "电话：135-0000-0006", "+8613600000007", "137 0000 0008 5", "5 138 0000 0009", "6222 0138 0013 8000",
-          "2023 1015 1230", "010-1234-5678", "139-0000-0010\t"}) {
+         {"130 0000 0001",          "+86 131-0000-0002",   "86 132 0000 0003",    "0086-133-0000-0004",
+          "Tel:134 0000 0005  ",    "电话：135-0000-0006", "+8613600000007",      "137 0000 0008 5",
+          "5 138 0000 0009",        "6222 0138 0013 8000", "2023 1015 1230",      "010-1234-5678",
+          "139-0000-0010\t",        "+86 (140) 0000 0011", "141.0000.0012",       "142 0000 0013\t张三",
+          "143 0000 0014 张三",     "144-0000-0015,",      "145 0000 0016.00 元", "14600000017.5",
+          "１４７００００００１８", "(148)0000 0019",      "149.0000.0020.5"}) {
         inputLines.push_back(platform::gbk::fromUtf8(line));
     }
     setLines(inputLines);
@@ -231,28 +240,41 @@ TEST_F(WindowAgreement, WrittenFormsGiveTheSameKeysAndNumbers)
     QCoreApplication::processEvents();
     std::string window;
     exporting::buildCsv(*form->LVUsers->items(), window);
-    EXPECT_EQ(QByteArray::fromStdString(window).count('\n'), 9);
+    EXPECT_EQ(QByteArray::fromStdString(window).count('\n'), 15);
     EXPECT_EQ(toolCsv(database, inputLines), QByteArray::fromStdString(window));
 
-    // The import of files (the clipboard's scan) and --extract (the stream's) over one text.
-    const QByteArray text = gbkBytes("客户 +86 186-0797-2307，李四 138 0013 8000。订单 8613800138000 "
-                                     "+8613900001111 008615000002222 2023-10-15 6222 0138 0013 8000 "
-                                     "137-1234-5678 139-2345-6789\n131 1111 2222 132 3333 4444 17712345678");
-    const QString file = folder.writeFile(QStringLiteral("text.txt"), text);
-    import::importFiles(*form->Memo1, *form->StatusBar1, {file});
-    const ToolRun tool =
-        runLookupTool({QStringLiteral("--db"), database, QStringLiteral("-q"), QStringLiteral("--extract"), file});
-    EXPECT_EQ(tool.status, 0) << tool.err.toStdString();
-    std::vector<std::string> toolNumbers;
-    for (const QByteArray& row : tool.out.split('\n').mid(1)) {
-        if (!row.isEmpty()) {
-            toolNumbers.push_back(row.mid(1, 11).toStdString());
-        }
-    }
+    // The clipboard's import (a GBK scratch file), the import of files (in GBK and in UTF-8) and
+    // --extract over the same texts.
+    const char* const text = "客户 +86 186-0797-2307，李四 138 0013 8000。订单 8613800138000 "
+                             "+8613900001111 008615000002222 2023-10-15 6222 0138 0013 8000 "
+                             "137-1234-5678 139-2345-6789\n131 1111 2222 132 3333 4444 17712345678\n"
+                             "金额 13800138000.5 元，138 0013 8000.00 元；+86 (151) 0000 1111，152.0000.2222。"
+                             "１５３００００３３３３，154 0000 4444\t张三\n155-0000-5555,";
     const std::vector<std::string> expected = {"18607972307", "13800138000", "13900001111", "15000002222",
-                                               "13712345678", "13923456789", "17712345678"};
+                                               "13712345678", "13923456789", "17712345678", "15100001111",
+                                               "15200002222", "15300003333", "15400004444", "15500005555"};
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    form->suiButton2->click();
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(lines(), expected);
-    EXPECT_EQ(toolNumbers, expected);
+    std::remove(QFile::encodeName(platform::applicationFolder() + QStringLiteral("ClipboardTel.htm")).constData());
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "GBK");
+        form->Memo1->clearLines();
+        const QString file = folder.writeFile(QStringLiteral("text.txt"), utf8 ? QByteArray(text) : gbkBytes(text));
+        import::importFiles(*form->Memo1, *form->StatusBar1, {file});
+        const ToolRun tool =
+            runLookupTool({QStringLiteral("--db"), database, QStringLiteral("-q"), QStringLiteral("--extract"), file});
+        EXPECT_EQ(tool.status, 0) << tool.err.toStdString();
+        std::vector<std::string> toolNumbers;
+        for (const QByteArray& row : tool.out.split('\n').mid(1)) {
+            if (!row.isEmpty()) {
+                toolNumbers.push_back(row.mid(1, 11).toStdString());
+            }
+        }
+        EXPECT_EQ(lines(), expected);
+        EXPECT_EQ(toolNumbers, expected);
+    }
 }
 
 TEST_F(WindowAgreement, ControlCharactersEndTheKeyInBoth)

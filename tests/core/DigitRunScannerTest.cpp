@@ -1,7 +1,8 @@
-// The extractor's rule on small GBK files: which digit runs become numbers, and the order in
-// which the scan examines bytes and reads runs (what the status panel shows meanwhile).
+// The extractor's rule on small GBK and UTF-8 files: which digit runs become numbers, and the
+// order in which the scan examines bytes and reads runs (what the status panel shows meanwhile).
 #include "core/extract/DigitRunScanner.h"
 #include "core/extract/ScanListener.h"
+#include "platform/text/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,13 @@ TEST(DigitRunScanner, AcceptsExactlyTheElevenDigitRunsOfEachFile)
         {"between_letters_and_chinese.txt", {"13912345678", "13712345678"}},
         {"at_end_of_file.txt", {"15012345678"}},
         {"three_times.txt", {"18612345678", "18612345678", "18612345678"}},
-        // GBK full-width digits are two bytes each, neither of them "0" to "9".
-        {"fullwidth.txt", {}},
+        // Full-width digits count as the digits they stand for, in GBK and in UTF-8. A full-width
+        // landline gives none, nor do the bytes A3 B1 that end "棱" in UTF-8, before ten digits.
+        {"fullwidth.txt", {"13812345678"}},
+        {"fullwidth_utf8.txt", {"13812345678"}},
+        // Amounts are no numbers: a decimal point and a digit behind the run; a point that ends
+        // a sentence is none.
+        {"amounts.txt", {"13912345678", "15012345678"}},
         // Ten and twelve digits are rejected; zeros inside a run belong to it.
         {"lengths.txt", {"10012345678"}},
         {"empty.txt", {}},
@@ -176,16 +182,10 @@ std::string fileText(const std::string& path)
 
 TEST(DigitRunScanner, AStreamIsScannedAsTheWholeFileWhereverItsPiecesEnd)
 {
-    const std::string files[] = {"leading_zero.txt",
-                                 "country_code.txt",
-                                 "double_zero_prefix.txt",
-                                 "grouped.txt",
-                                 "starts_with_two.txt",
-                                 "between_letters_and_chinese.txt",
-                                 "at_end_of_file.txt",
-                                 "three_times.txt",
-                                 "fullwidth.txt",
-                                 "lengths.txt",
+    const std::string files[] = {"leading_zero.txt",   "country_code.txt",    "double_zero_prefix.txt",
+                                 "grouped.txt",        "starts_with_two.txt", "between_letters_and_chinese.txt",
+                                 "at_end_of_file.txt", "three_times.txt",     "fullwidth.txt",
+                                 "fullwidth_utf8.txt", "amounts.txt",         "lengths.txt",
                                  "empty.txt"};
     // Pieces of one byte put a piece end inside every run and right behind every run; the
     // scanner's own blocks cut a long text.
@@ -235,6 +235,18 @@ TEST(DigitRunScanner, AWrittenFormAcrossTheScannersOwnBlocksIsFoundOnce)
         {"x+8613800138000x", "13800138000"},
         {"x008613800138000x", "13800138000"},
         {"x138 0013 8000 5", nullptr}, // a digit behind the separator: no number
+        {"x+86 (138) 0013 8000 x", "13800138000"},
+        {"x138.0013.8000.x", "13800138000"},
+        {"x13800138000.x", "13800138000"},
+        // A decimal point and a digit behind it: an amount.
+        {"x13800138000.5x", nullptr},
+        {"x+8613800138000.5", nullptr},
+        {"x138 0013 8000.0", nullptr},
+        // Full-width digits in GBK and in UTF-8.
+        {"x\xA3\xB1\xA3\xB3\xA3\xB8\xA3\xB0\xA3\xB0\xA3\xB1\xA3\xB3\xA3\xB8\xA3\xB0\xA3\xB0\xA3\xB0x", "13800138000"},
+        {"x\xEF\xBC\x91\xEF\xBC\x93\xEF\xBC\x98 \xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x91\xEF\xBC\x93 "
+         "\xEF\xBC\x98\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90x",
+         "13800138000"},
     };
     constexpr std::size_t kBlock = 1 << 16;
     for (const auto& f : forms) {
@@ -259,4 +271,50 @@ TEST(DigitRunScanner, AWrittenFormAcrossTheScannersOwnBlocksIsFoundOnce)
         core::DigitRunScanner(11, 12).scan(file.get(), static_cast<std::int64_t>(text.size()), whole);
         EXPECT_EQ(whole.found, expected);
     }
+}
+
+TEST(DigitRunScanner, FullWidthDigitsCountAsDigitsAndTheirBytesAsBytes)
+{
+    // UTF-8 here; the GBK text is its conversion. A full-width digit stands for its digit in
+    // every rule: runs, forms, amounts. In UTF-8, where a GBK pair's two bytes may end another
+    // character, the run beside them must not take them.
+    const struct {
+        const char* text;
+        bool gbk;
+        Numbers numbers;
+    } cases[] = {
+        {"电话１３８００１３８０００。", true, {"13800138000"}},
+        {"电话１３８００１３８０００。", false, {"13800138000"}},
+        {"１３８ ００１３ ８０００", true, {"13800138000"}},
+        {"+86 １３８-００１３-８０００", false, {"13800138000"}},
+        {"138００１３８０００", true, {"13800138000"}},
+        {"１3800138000", false, {"13800138000"}},
+        {"１3800138000", true, {"13800138000"}},
+        {"１３８００１３８０００.５", true, {}},
+        {"１３８００１３８０００１", false, {}},
+        {"棱3800138000", false, {}},
+        {"中棱3800138000 棱棱3800138000", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << (c.gbk ? " in GBK" : " in UTF-8"));
+        const std::string text = c.gbk ? platform::gbk::fromUtf8(c.text) : c.text;
+        const Recorder whole = scanStream(text, text.size());
+        EXPECT_EQ(whole.found, c.numbers);
+        for (std::size_t piece = 1; piece < text.size(); ++piece) {
+            SCOPED_TRACE(testing::Message() << "in pieces of " << piece);
+            const Recorder pieces = scanStream(text, piece);
+            EXPECT_EQ(pieces.found, c.numbers);
+            EXPECT_EQ(pieces.examined, whole.examined);
+            EXPECT_EQ(pieces.runDigits, whole.runDigits);
+        }
+    }
+
+    // A full-width digit is examined at its first byte, and the walk goes on behind its last:
+    // "x０１２y z", whose "０" is examined and starts no run, whose "１" starts one.
+    const std::vector<std::int64_t> gbk = {0, 1, 3, 8, 9};
+    const Recorder inGbk = scanStream("x\xA3\xB0\xA3\xB1\xA3\xB2y z", 1);
+    EXPECT_EQ(inGbk.examined, gbk);
+    EXPECT_EQ(inGbk.runDigits, 2);
+    const std::vector<std::int64_t> utf8 = {0, 1, 4, 11, 12};
+    EXPECT_EQ(scanStream("x０１２y z", 2).examined, utf8);
 }

@@ -51,9 +51,15 @@ const KeyCase kKeyCases[] = {
     {"138 0013 8000", "13800138000", 1380013, true},
     {"+86 186-0797-2307", "18607972307", 1860797, true},
     {"139-1234-5678   ", "13912345678", 1391234, true},
+    {"+86 (138) 0013 8000", "13800138000", 1380013, true},
+    {"138.0013.8000", "13800138000", 1380013, true},
+    // What follows the groups stays behind the digits.
+    {"139-1234-5678-", "13912345678-", 1391234, true},
+    {"138 0013 8000\t张三", "13800138000\t张三", 1380013, false},
+    {"138-0013-8000,", "13800138000,", 1380013, false},
     // Look grouped and are not: kept as they stand, and their prefix is no number.
-    {"139-1234-5678-", "139-1234-5678-", -1, true},
     {"139 1234-5678", "139 1234-5678", -1, true},
+    {"138 0013 8000.00 元", "138 0013 8000.00 元", -1, false},
     {"1 380 0138 000", "1 380 0138 000", -1, true},
     // Letters are kept; a key whose first seven bytes are not digits gives no row.
     {"13a", "13a00000000", -1, true},
@@ -81,8 +87,8 @@ TEST(KeyPaths, TheFastAndTheConvertingRoadGiveTheSameKey)
         EXPECT_EQ(converted, key);
 
         // The fast road over the line's own bytes: the key before its padding.
-        char digits[11];
-        const std::string_view fast = core::lineKey(line, digits);
+        std::string grouped;
+        const std::string_view fast = core::lineKey(line, grouped);
         std::string padded(fast);
         if (!fast.empty()) {
             padded.resize(core::paddedLength(fast), '0');

@@ -71,6 +71,40 @@ TEST(NormalizeNumber, AKeyEndsBeforeAControlCharacter)
     }
 }
 
+TEST(NormalizeNumber, AGroupedNumberKeepsWhatFollowsIt)
+{
+    // The 11 digits, then the line from the byte after the last group, as a number written
+    // without groups keeps it; only spaces and tabs after it are dropped. A number that does not
+    // stand clear at its end (a digit, its separator or a decimal point before a digit) is no
+    // number, and the line stays as it is.
+    const struct {
+        std::string line;
+        std::string key;
+    } cases[] = {
+        {"138 0013 8000\t\xD5\xC5\xC8\xFD", "13800138000\t\xD5\xC5\xC8\xFD"},
+        {"138 0013 8000 Zhang San", "13800138000 Zhang San"},
+        {"138-0013-8000,", "13800138000,"},
+        {"138.0013.8000;x", "13800138000;x"},
+        {"+86 (138) 0013 8000 Zhang", "13800138000 Zhang"},
+        {"138 0013 8000\tZhang\x1b[0m", "13800138000\tZhang"},
+        {"138 0013 8000 \t ", "13800138000"},
+        {"138 0013 8000 5", "138 0013 8000 5"},
+        {"138-0013-8000-5", "138-0013-8000-5"},
+        {"138 0013 8000.00 yuan", "138 0013 8000.00 yuan"},
+        {"138.0013.8000.5", "138.0013.8000.5"},
+        {"(138) 0013 80005", "138) 0013 80005"},
+        // Brackets only around the first group, followed by one space, the groups parted by
+        // spaces.
+        {"(138)0013 8000", "138)0013 8000"},
+        {"(138) 0013-8000", "138) 0013-8000"},
+        {"(1380) 013 8000", "1380) 013 8000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        EXPECT_EQ(NormalizeNumber(c.line), c.key);
+    }
+}
+
 TEST(NormalizeNumber, ThePrefixIsTheFirstSevenBytes)
 {
     EXPECT_EQ(prefixOf("13800138000"), "1380013");

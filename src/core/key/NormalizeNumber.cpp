@@ -5,14 +5,14 @@ namespace tarvel::core {
 
 std::string NormalizeNumber(const std::string& text)
 {
-    char digits[11];
-    const std::string_view key = lineKey(text, digits);
+    std::string grouped;
+    const std::string_view key = lineKey(text, grouped);
     if (key.empty()) {
         return {};
     }
-    if (key.data() == digits) {
-        // A number written in groups: its 11 digits.
-        return std::string(digits, sizeof digits);
+    if (key.data() == grouped.data()) {
+        // A number written in groups: its 11 digits and what follows them.
+        return grouped;
     }
     std::string padded(key);
     if (padded.size() < 11) {

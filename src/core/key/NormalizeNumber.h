@@ -47,30 +47,30 @@ inline std::size_t keyStart(std::string_view line)
 }
 
 // The key of a line whose key begins at from (keyStart), before it is padded: the bytes up to
-// one that ends a key; a number written in groups there, "1XY S DDDD S DDDD" with S one space
-// or one dash (WrittenForms.h), is its 11 digits, written to digits and viewed there. Empty
-// when fewer than 3 bytes are left: the line gives no key.
-inline std::string_view keyAt(std::string_view line, std::size_t from, char (&digits)[11])
+// one that ends a key; a number written in groups there, "1XY S DDDD S DDDD" or "(1XY) DDDD
+// DDDD" (WrittenForms.h), is its 11 digits followed by the rest of the key, written to grouped
+// and viewed there. Empty when fewer than 3 bytes are left: the line gives no key.
+inline std::string_view keyAt(std::string_view line, std::size_t from, std::string& grouped)
 {
     // The key ends before a control character: what follows one (a terminal's colour codes, the
     // rest of a binary record) is no part of a number and must not reach a row.
     const std::string_view key(line.data() + from, keyLength(line.substr(from)));
     // A number written in groups would otherwise be a key whose prefix is no number; only a key
-    // whose fourth byte is a separator is looked at again.
-    if (key.size() >= written::kGroupedBytes && written::isSeparator(key[3]) &&
-        written::groupedKey(line.substr(0, from + key.size()), from, digits)) {
-        return std::string_view(digits, sizeof digits);
+    // whose fourth byte is a separator or a closing bracket is looked at again.
+    if (key.size() >= written::kGroupedBytes && (written::isSeparator(key[3]) || key[3] == ')') &&
+        written::groupedKey(line.substr(0, from + key.size()), from, grouped)) {
+        return grouped;
     }
     return key.size() < 3 ? std::string_view() : key;
 }
 
 // The key of a line before it is padded (see keyAt); empty when the line gives none.
-inline std::string_view lineKey(std::string_view line, char (&digits)[11])
+inline std::string_view lineKey(std::string_view line, std::string& grouped)
 {
     if (line.size() < 3) {
         return {};
     }
-    return keyAt(line, keyStart(line), digits);
+    return keyAt(line, keyStart(line), grouped);
 }
 
 // The bytes a key is padded to with zeros: 11, or its own length when longer.
@@ -136,7 +136,8 @@ inline std::int32_t keyPrefix(std::string_view key)
 }
 
 // The line from its first "1" (empty when fewer than 3 bytes are left) up to a byte that ends
-// a key, padded with zeros to 11 bytes; a number written in groups there is its 11 digits.
+// a key, padded with zeros to 11 bytes; a number written in groups there is its 11 digits, and
+// what follows it stays behind them.
 // Lengths count bytes of the GBK text.
 std::string NormalizeNumber(const std::string& line);
 

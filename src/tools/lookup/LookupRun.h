@@ -161,6 +161,8 @@ private:
     std::deque<std::string> m_tailTexts;
     std::unordered_map<std::string, std::string> m_fields;
     std::string m_missTail;
+    // The key of the last line written in groups, kept for its buffer.
+    std::string m_groupedKey;
     core::RunMisses m_misses;
     std::string m_storeFailure;
     std::string m_fetchFailure;

@@ -1,10 +1,12 @@
-// Numbers as people write them ("138 0013 8000", "+86 186-0797-2307", "+8613800138000") on
-// every road a line or a text takes: the input list's key rule, tarvel-lookup's own line rule
-// in GBK and in UTF-8, and the extractor over a file, over a stream cut anywhere and in
-// tarvel-lookup --extract. Beside them the texts that look alike (dates, order and ID numbers,
-// bank cards, landlines), which must give what they gave before: no number.
+// Numbers as people write them ("138 0013 8000", "+86 (138) 0013 8000", "138.0013.8000",
+// "+8613800138000", full-width digits) on every road a line or a text takes: the input list's
+// key rule, tarvel-lookup's own line rule in GBK and in UTF-8, and the extractor over a file,
+// over a stream cut anywhere and in tarvel-lookup --extract, in GBK and in UTF-8. Beside them
+// the texts that look alike (dates, order and ID numbers, bank cards, landlines, amounts),
+// which must give no number.
 #include "support/LookupTool.h"
 
+#include "core/csv/CsvRules.h"
 #include "core/extract/DigitRunScanner.h"
 #include "core/extract/ScanListener.h"
 #include "core/key/NormalizeNumber.h"
@@ -47,28 +49,53 @@ const WrittenCase kCases[] = {
     // Blanks after it are no part of the key; the separator at the very end stands clear.
     {"138 0013 8000   ", "13800138000", {"13800138000"}},
     {"139-1234-5678\t", "13912345678", {"13912345678"}},
-    {"139-1234-5678-", "139-1234-5678-", {"13912345678"}},
+    {"139-1234-5678-", "13912345678-", {"13912345678"}},
     // A last group of zeros, which the extractor's digit runs pass over.
     {"186 0000 0000", "18600000000", {"18600000000"}},
     {"186-0000-0000-0", "186-0000-0000-0", {}},
-    {"186-0000-0000-x", "186-0000-0000-x", {"18600000000"}},
+    {"186-0000-0000-x", "18600000000-x", {"18600000000"}},
     // Run together behind "+" and "86" or behind "0086": the key rule always took them.
     {"+8613800138000", "13800138000", {"13800138000"}},
     {"008613800138000", "13800138000", {"13800138000"}},
     {"+86 13800138000", "13800138000", {"13800138000"}},
     {"86 13800138000", "13800138000", {"13800138000"}},
-    // Within other text: only the extractor takes them.
+    // Within other text: the extractor takes each; the key rule takes one from the line's first
+    // "1", the rest of the line staying behind its digits.
     {"客户张三 +86 186-0797-2307，李四 138 0013 8000。",
-     "186-0797-2307，李四 138 0013 8000。",
+     "18607972307，李四 138 0013 8000。",
      {"18607972307", "13800138000"}},
-    {"(139-1234-5678)", "139-1234-5678)", {"13912345678"}},
+    {"(139-1234-5678)", "13912345678)", {"13912345678"}},
+    {"138 0013 8000\t张三", "13800138000\t张三", {"13800138000"}},
+    {"138 0013 8000 张三", "13800138000 张三", {"13800138000"}},
+    {"138-0013-8000,", "13800138000,", {"13800138000"}},
+    // The first group in brackets, and groups parted by dots.
+    {"+86 (138) 0013 8000", "13800138000", {"13800138000"}},
+    {"(138) 0013 8000", "13800138000", {"13800138000"}},
+    {"0086 (139) 1234 5678", "13912345678", {"13912345678"}},
+    {"电话：(186) 0797 2307。", "18607972307。", {"18607972307"}},
+    {"138.0013.8000", "13800138000", {"13800138000"}},
+    {"+86 139.1234.5678", "13912345678", {"13912345678"}},
+    {"138.0013.8000.", "13800138000.", {"13800138000"}},
+    // Full-width digits, GBK's and UTF-8's: only the extractor reads them.
+    {"１３８００１３８０００", "", {"13800138000"}},
+    {"+86 １３８ ００１３ ８０００", "", {"13800138000"}},
+    {"电话：１３８-００１３-８０００，", "", {"13800138000"}},
     // Several on a line: dash-grouped ones apart by blanks or commas each count; blank-grouped
     // ones apart by single blanks run into each other, and none does.
-    {"138-0013-8000 139-1234-5678", "138-0013-8000 139-1234-5678", {"13800138000", "13912345678"}},
-    {"138 0013 8000, 139 1234 5678", "138 0013 8000, 139 1234 5678", {"13800138000", "13912345678"}},
+    {"138-0013-8000 139-1234-5678", "13800138000 139-1234-5678", {"13800138000", "13912345678"}},
+    {"138 0013 8000, 139 1234 5678", "13800138000, 139 1234 5678", {"13800138000", "13912345678"}},
     {"138 0013 8000 139 1234 5678", "138 0013 8000 139 1234 5678", {}},
     {"138-0013-8000-139-1234-5678", "138-0013-8000-139-1234-5678", {}},
     {"13800138000 138-0013-8000", "13800138000 138-0013-8000", {"13800138000", "13800138000"}},
+    // Amounts: a decimal point and a digit behind the number. A point that ends a sentence is
+    // none.
+    {"13800138000.5", "13800138000.5", {}},
+    {"金额 13800138000.50 元", "13800138000.50 元", {}},
+    {"138 0013 8000.00 元", "138 0013 8000.00 元", {}},
+    {"+8613800138000.5", "13800138000.5", {}},
+    {"138.0013.8000.5", "138.0013.8000.5", {}},
+    {"１３８００１３８０００.５", "", {}},
+    {"13800138000.", "13800138000.", {"13800138000"}},
     // Dates.
     {"2023-10-15", "10-15000000", {}},
     {"2023 1015 1230", "1015 123000", {}},
@@ -101,6 +128,16 @@ const WrittenCase kCases[] = {
     {"5+8613800138000", "13800138000", {}},
     {"+86138001380001", "138001380001", {}},
     {"+8612800138000", "12800138000", {}},
+    // Near misses of the bracketed and dotted shapes, and a landline in brackets.
+    {"(138)0013 8000", "138)0013 8000", {}},
+    {"(138) 0013-8000", "138) 0013-8000", {}},
+    {"(138)12345678", "138)12345678", {}},
+    {"138.0013-8000", "138.0013-8000", {}},
+    {"5.138.0013.8000", "138.0013.8000", {}},
+    {"86.138.0013.8000", "138.0013.8000", {}},
+    {"(010) 1234 5678", "10) 1234 5678", {}},
+    // In UTF-8 the bytes of a GBK full-width "1" end "棱"; ten digits behind it are no number.
+    {"棱3800138000", "13800000000", {}},
 };
 
 std::string gbk(const char* utf8)
@@ -145,12 +182,14 @@ Numbers scanStream(const std::string& text, std::size_t piece)
     return collect.found;
 }
 
-// The tool's rows for numbers that the empty table does not hold: each is a row of empty texts.
-QByteArray missRows(const Numbers& numbers, bool utf8 = false)
+// The tool's rows for keys (GBK) that the empty table does not hold: each is a row of empty
+// texts.
+QByteArray missRows(const Numbers& keys, bool utf8 = false)
 {
     QByteArray rows = utf8 ? QByteArray("手机,省,市,类型\r\n") : gbkBytes("手机,省,市,类型\r\n");
-    for (const std::string& number : numbers) {
-        rows += "\"" + QByteArray::fromStdString(number) + "\",\"\",\"\",\"\"\r\n";
+    for (const std::string& key : keys) {
+        const std::string field = core::csvField(key, {});
+        rows += QByteArray::fromStdString(utf8 ? platform::gbk::toUtf8(field) : field) + ",\"\",\"\",\"\"\r\n";
     }
     return rows;
 }
@@ -199,14 +238,18 @@ TEST_F(WrittenForms, EveryRoadTakesTheSameNumbers)
         EXPECT_EQ(utf8Line.out, missRows(rows, true));
 
         // The extractor: over a file and over a stream cut at every place, the last byte of the
-        // text being the last of the file, and in the tool.
-        EXPECT_EQ(scanFile(text), c.numbers);
-        for (std::size_t piece = 1; piece <= text.size(); ++piece) {
-            SCOPED_TRACE(testing::Message() << "in pieces of " << piece);
-            EXPECT_EQ(scanStream(text, piece), c.numbers);
+        // text being the last of the file, and in the tool; in GBK (the clipboard, a GBK file) and
+        // in UTF-8 (a UTF-8 file, a workbook's cells).
+        for (const std::string& bytes : {text, std::string(c.text)}) {
+            SCOPED_TRACE(&bytes == &text ? "GBK" : "UTF-8");
+            EXPECT_EQ(scanFile(bytes), c.numbers);
+            for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+                SCOPED_TRACE(testing::Message() << "in pieces of " << piece);
+                EXPECT_EQ(scanStream(bytes, piece), c.numbers);
+            }
+            const ToolRun extract = run({QStringLiteral("--extract")}, QByteArray::fromStdString(bytes));
+            EXPECT_EQ(extract.status, 0) << extract.err.toStdString();
+            EXPECT_EQ(extract.out, missRows(c.numbers));
         }
-        const ToolRun extract = run({QStringLiteral("--extract")}, QByteArray::fromStdString(text));
-        EXPECT_EQ(extract.status, 0) << extract.err.toStdString();
-        EXPECT_EQ(extract.out, missRows(c.numbers));
     }
 }
