@@ -193,10 +193,11 @@ TEST_F(FileText, EachReaderHandsOutALinePerCellOrParagraph)
         const char* file;
         std::string text;
     } cases[] = {
-        // Whole numbers as their digits whatever is shown; other cells as shown, less the
-        // comment; a repeated row's repeated cell four times; the million empty rows nothing.
+        // Whole numbers as their digits whatever is shown, other numbers nothing (a fraction
+        // shown holds digits that are no number); texts as shown, less the comment; a repeated
+        // row's repeated cell four times; the million empty rows nothing.
         {"客户.ods", "张三\n13800138000\n手机 139-1234-5678\n15000000001\n"
-                     "0.5\n1\n13800138000\n备注\n1380013 8000\tx\n18600000000\n"
+                     "1\n13800138000\n备注\n1380013 8000\tx\n18600000000\n"
                      "15900000000\n15900000000\n15900000000\n15900000000\n"
                      "+86 186-0797-2307\n"},
         // The note's paragraph on a line of its own and its mark left out; no deleted text,
@@ -219,15 +220,15 @@ TEST_F(FileText, EachReaderHandsOutALinePerCellOrParagraph)
 
 TEST_F(FileText, RepeatedRowsAndCellsCountAsTheyRepeatAndEmptyOnesCostNothing)
 {
-    // 客户.ods holds 13 cells with content, four of them by repetition, and rows and columns
-    // of empty cells by the million.
+    // 客户.ods holds 12 cells that give a text, four of them by repetition, and rows and
+    // columns of empty cells by the million.
     const std::string ods = documents->localPath("客户.ods");
-    core::WorkbookLimits thirteen;
-    thirteen.cells = 13;
-    EXPECT_EQ(read(ods, thirteen).refused, "");
     core::WorkbookLimits twelve;
     twelve.cells = 12;
-    EXPECT_NE(read(ods, twelve).refused.find("the workbook holds more than 12 cells"), std::string::npos);
+    EXPECT_EQ(read(ods, twelve).refused, "");
+    core::WorkbookLimits eleven;
+    eleven.cells = 11;
+    EXPECT_NE(read(ods, eleven).refused.find("the workbook holds more than 11 cells"), std::string::npos);
 
     // A row of two cells, one repeated three times, the row a million times.
     const std::string million = file(Documents::openDocument(

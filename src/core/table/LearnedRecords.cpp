@@ -19,16 +19,6 @@ namespace tarvel::core {
 using platform::sqlite::Database;
 using platform::sqlite::Statement;
 
-bool isBlankText(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-bool saysNothing(std::string_view sec, std::string_view type)
-{
-    return isBlankText(sec) && isBlankText(type);
-}
-
 namespace {
 
 // Deletes the records; returns how many.

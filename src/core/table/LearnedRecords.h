@@ -2,6 +2,7 @@
 // import's by the one city the web store writes, and the forgetting of them.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,17 @@ class TableConnection;
 inline constexpr std::string_view kLearnedCity = " ";
 
 // Whether a text is empty or blanks alone.
-bool isBlankText(std::string_view text);
+inline bool isBlankText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
 
 // Whether a province and a type say nothing (both blank): a web answer of this kind is no
 // answer and is never stored; tables of earlier versions hold such records.
-bool saysNothing(std::string_view sec, std::string_view type);
+inline bool saysNothing(std::string_view sec, std::string_view type)
+{
+    return isBlankText(sec) && isBlankText(type);
+}
 
 // What forgetLearned removed.
 struct ForgottenRecords {
