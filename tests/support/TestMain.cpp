@@ -25,6 +25,7 @@ class ResetDialogs : public ::testing::EmptyTestEventListener {
         g_dialogs->saveAnswers.clear();
         g_dialogs->openAnswers.clear();
         g_dialogs->openDialogs = 0;
+        g_dialogs->questionAnswers.clear();
     }
 };
 

@@ -20,11 +20,11 @@ void buildCsv(const platform::ListModel& list, std::string& sink);
 
 // Builds the file for the list of view, writes it to fileName (created or replaced), then
 // shows the finishing message captioned "ListView2csv" and waits until it is dismissed.
-// Throws platform::Error, before any message, when the file cannot be written.
-void ListView2csv(platform::ListView& view, const QString& fileName);
+// Throws platform::Error, before any message, when the file cannot be written; returns true.
+bool ListView2csv(platform::ListView& view, const QString& fileName);
 
 // The same file in UTF-8 behind a byte-order mark, which LibreOffice and Excel both take as
 // UTF-8; the same finishing message.
-void ListView2csvUtf8(platform::ListView& view, const QString& fileName);
+bool ListView2csvUtf8(platform::ListView& view, const QString& fileName);
 
 } // namespace tarvel::exporting
