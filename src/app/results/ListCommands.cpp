@@ -7,9 +7,9 @@
 
 #include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListView.h"
 
 #include <QAction>

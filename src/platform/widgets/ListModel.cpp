@@ -294,7 +294,8 @@ void ListModel::restoreRows(std::vector<TakenRow> rows)
     // the rows now beside it.
     const auto fits = [this](int row) {
         const ListItem& it = item(row);
-        return (row == 0 || m_compare(item(row - 1), it) <= 0) && (row + 1 >= count() || m_compare(it, item(row + 1)) <= 0);
+        return (row == 0 || m_compare(item(row - 1), it) <= 0) &&
+               (row + 1 >= count() || m_compare(it, item(row + 1)) <= 0);
     };
     if (!std::all_of(placed.begin(), placed.end(), fits)) {
         sortRows();
