@@ -289,7 +289,8 @@ TEST_F(ResultList, ClearEmptiesBothListsAndNothingElse)
     EXPECT_EQ(form->PendingCount, 3);
     EXPECT_EQ(form->ProcessedCount, 5);
     EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:5"));
-    EXPECT_EQ(form->StatusBar1->panelText(1), "x");
+    // The status bar's other panel reports the rows removed, which undo can put back.
+    EXPECT_EQ(form->StatusBar1->panelText(1), fromUtf8("已删除 2 行 (Ctrl+Z 撤销)"));
     EXPECT_EQ(form->suiPanel3->caption(), fromUtf8("剩余:3"));
     EXPECT_TRUE(timer1);
     EXPECT_FALSE(timer2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -15,7 +17,18 @@ TEST(RowStore, BehavesLikeAVectorUnderRandomEdits)
     std::mt19937 random(7);
     for (int step = 0; step < 20000; ++step) {
         const bool remove = !reference.empty() && random() % 3 == 0;
-        if (remove) {
+        if (remove && random() % 4 == 0) {
+            // A run of rows, across chunks as often as not.
+            const size_t pos = random() % reference.size();
+            const size_t count = 1 + random() % std::min<size_t>(reference.size() - pos, 1200);
+            const std::vector<std::unique_ptr<int>> run = store.take(pos, count);
+            ASSERT_EQ(run.size(), count);
+            for (size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(*run[k], reference[pos + k]);
+            }
+            const auto from = reference.begin() + static_cast<std::ptrdiff_t>(pos);
+            reference.erase(from, from + static_cast<std::ptrdiff_t>(count));
+        } else if (remove) {
             const size_t pos = random() % reference.size();
             EXPECT_EQ(*store.take(pos), reference[pos]);
             reference.erase(reference.begin() + static_cast<std::ptrdiff_t>(pos));

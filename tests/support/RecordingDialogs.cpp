@@ -19,6 +19,17 @@ void RecordingDialogs::showException(const std::string& text)
     boxes.push_back({RecordedBox::Kind::Exception, text, {}, platform::MessageIcon::Error, false});
 }
 
+bool RecordingDialogs::askYesNo(QWidget* owner, const std::string& text)
+{
+    boxes.push_back({RecordedBox::Kind::Question, text, {}, platform::MessageIcon::None, owner != nullptr});
+    if (questionAnswers.empty()) {
+        return false;
+    }
+    const bool answer = questionAnswers.front();
+    questionAnswers.erase(questionAnswers.begin());
+    return answer;
+}
+
 std::optional<QString> RecordingDialogs::saveFileName(QWidget*, const QString& proposedName)
 {
     proposedNames.push_back(proposedName);

@@ -11,7 +11,7 @@
 namespace tarvel::testsupport {
 
 struct RecordedBox {
-    enum class Kind { MessageBox, Message, Exception } kind;
+    enum class Kind { MessageBox, Message, Exception, Question } kind;
     std::string text; // GBK
     std::string caption;
     platform::MessageIcon icon = platform::MessageIcon::None;
@@ -24,6 +24,7 @@ public:
                     platform::MessageIcon icon) override;
     void showMessage(const std::string& text) override;
     void showException(const std::string& text) override;
+    bool askYesNo(QWidget* owner, const std::string& text) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) override;
     QStringList openFileNames(QWidget* parent, const QStringList& nameFilters) override;
     void shellOpen(const QString& path) override;
@@ -38,6 +39,8 @@ public:
     int openDialogs = 0;
     // The name filters each open dialog offered.
     std::vector<QStringList> openFilters;
+    // What the next questions answer (true for 是), first to last; none left answers 否.
+    std::vector<bool> questionAnswers;
 };
 
 // The recording dialogs that the shared test main installs; cleared before each test.

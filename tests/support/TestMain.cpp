@@ -26,6 +26,7 @@ class ResetDialogs : public ::testing::EmptyTestEventListener {
         g_dialogs->openAnswers.clear();
         g_dialogs->openDialogs = 0;
         g_dialogs->openFilters.clear();
+        g_dialogs->questionAnswers.clear();
     }
 };
 

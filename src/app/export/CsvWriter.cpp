@@ -44,20 +44,22 @@ void buildCsv(const platform::ListModel& list, std::string& sink)
     }
 }
 
-void ListView2csv(platform::ListView& view, const QString& fileName)
+bool ListView2csv(platform::ListView& view, const QString& fileName)
 {
     std::string bytes;
     buildCsv(*view.items(), bytes);
     platform::writeFileBytes(fileName, bytes);
     showFinishingMessage("ListView2csv");
+    return true;
 }
 
-void ListView2csvUtf8(platform::ListView& view, const QString& fileName)
+bool ListView2csvUtf8(platform::ListView& view, const QString& fileName)
 {
     std::string gbk;
     buildCsv(*view.items(), gbk);
     platform::writeFileBytes(fileName, std::string(core::kUtf8ByteOrderMark) + platform::gbk::toUtf8(gbk));
     showFinishingMessage("ListView2csv");
+    return true;
 }
 
 } // namespace tarvel::exporting

@@ -21,11 +21,11 @@ void buildCsv(const platform::ListModel& list, std::string& sink);
 // Builds the file for the list of view, saves it as fileName (created or replaced, whole or
 // not at all: platform::saveFile), then shows the finishing message captioned "ListView2csv"
 // and waits until it is dismissed. Throws platform::Error, before any message, when the file
-// cannot be written.
-void ListView2csv(platform::ListView& view, const QString& fileName);
+// cannot be written; returns true.
+bool ListView2csv(platform::ListView& view, const QString& fileName);
 
 // The same file in UTF-8 behind a byte-order mark, which Excel takes as UTF-8 (LibreOffice's
 // import dialog knows UTF-8 by the text); the same finishing message.
-void ListView2csvUtf8(platform::ListView& view, const QString& fileName);
+bool ListView2csvUtf8(platform::ListView& view, const QString& fileName);
 
 } // namespace tarvel::exporting

@@ -6,7 +6,11 @@
 #include "ListView2Doc.h"
 #include "ListView2Excel.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ListModel.h"
+#include "platform/widgets/ListView.h"
 #include "platform/widgets/SaveDialog.h"
+
+#include <cstdint>
 
 namespace tarvel::exporting {
 
@@ -18,7 +22,11 @@ void runExportCommand(platform::SaveDialog& dialog, platform::ListView& view, co
         return;
     }
     const QString fileName = dialog.fileName();
-    writer(view, fileName);
+    platform::ListModel& list = *view.items();
+    const std::uint64_t changes = list.changes();
+    if (writer(view, fileName)) {
+        list.markSaved(changes);
+    }
     platform::dialogs().shellOpen(fileName);
 }
 

@@ -11,11 +11,14 @@ class SaveDialog;
 
 namespace tarvel::exporting {
 
-using ListWriter = void (*)(platform::ListView& view, const QString& fileName);
+// True when it wrote the file.
+using ListWriter = bool (*)(platform::ListView& view, const QString& fileName);
 
 // Proposes defaultName in dialog every time. On cancel nothing happens; otherwise writer
 // gets the chosen name and, once it has returned, the shell opens exactly that name. An
-// error of the writer leaves this function and nothing is opened.
+// error of the writer leaves this function and nothing is opened. A file written holds the
+// list as it was when the export began: unless the rows changed meanwhile, the list counts
+// as saved.
 void runExportCommand(platform::SaveDialog& dialog, platform::ListView& view, const QString& defaultName,
                       ListWriter writer);
 

@@ -28,12 +28,12 @@ Dispatch objectOf(const office::Variant& result)
 
 } // namespace
 
-void ListView2Doc(platform::ListView& view, const QString& fileName)
+bool ListView2Doc(platform::ListView& view, const QString& fileName)
 {
     std::optional<OfficeStart> start =
         startOffice(view, {"Word.Application", "启动 Word 出错, 可能是没有安装Word.", kCaption});
     if (!start) {
-        return;
+        return false;
     }
     auto& [word, columns, font] = *start;
     const platform::ListModel& list = *view.items();
@@ -94,6 +94,7 @@ void ListView2Doc(platform::ListView& view, const QString& fileName)
     platform::processMessages();
     word.release();
     showFinishingMessage(kCaption);
+    return true;
 }
 
 } // namespace tarvel::exporting

@@ -15,8 +15,8 @@ namespace tarvel::exporting {
 // count found before them (a position the list no longer has ends the rows, leaving the
 // table's remaining rows empty), has Word save the document as fileName, close it and quit,
 // then shows the finishing message captioned "ListView2Doc". When Word cannot be started it
-// shows its error box and returns normally; a failing automation call throws
-// platform::Error and nothing more is done.
-void ListView2Doc(platform::ListView& view, const QString& fileName);
+// shows its error box and returns false; a failing automation call throws platform::Error
+// and nothing more is done. True once the document is saved.
+bool ListView2Doc(platform::ListView& view, const QString& fileName);
 
 } // namespace tarvel::exporting

@@ -22,12 +22,12 @@ constexpr const char* kCaption = "ListView2Excel";
 
 } // namespace
 
-void ListView2Excel(platform::ListView& view, const QString& fileName)
+bool ListView2Excel(platform::ListView& view, const QString& fileName)
 {
     std::optional<OfficeStart> start =
         startOffice(view, {"Excel.Application", "启动 Excel 出错, 可能是没有安装Excel.", kCaption});
     if (!start) {
-        return;
+        return false;
     }
     auto& [excel, columns, font] = *start;
     const platform::ListModel& list = *view.items();
@@ -77,6 +77,7 @@ void ListView2Excel(platform::ListView& view, const QString& fileName)
     sheet.release();
     excel.release();
     showFinishingMessage(kCaption);
+    return true;
 }
 
 } // namespace tarvel::exporting

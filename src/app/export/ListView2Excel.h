@@ -12,8 +12,9 @@ namespace tarvel::exporting {
 // Starts Excel, fills a new workbook with the header row and the rows at the positions
 // below the row count found before them (a position the list no longer has ends the rows),
 // has Excel save it as fileName and quit, then shows the finishing message captioned
-// "ListView2Excel". When Excel cannot be started it shows its error box and returns
-// normally; a failing automation call throws platform::Error and nothing more is done.
-void ListView2Excel(platform::ListView& view, const QString& fileName);
+// "ListView2Excel". When Excel cannot be started it shows its error box and returns false;
+// a failing automation call throws platform::Error and nothing more is done. True once the
+// workbook is saved.
+bool ListView2Excel(platform::ListView& view, const QString& fileName);
 
 } // namespace tarvel::exporting

@@ -3,9 +3,11 @@
 #include "ListCommands.h"
 
 #include "CopyRows.h"
+#include "ListUndo.h"
 
 #include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
@@ -64,15 +66,24 @@ private:
     bool m_changed = false;
 };
 
-// Deletes the rows marked so far; returns how many rows above the loop's position went.
-int removeMarked(platform::ListModel& list, std::vector<int>& marked)
+// Deletes the rows marked so far into removed; returns how many rows above the loop's
+// position went.
+int removeMarked(platform::ListModel& list, std::vector<int>& marked, RemovedRows& removed)
 {
-    const int removed = static_cast<int>(marked.size());
-    if (removed > 0) {
-        list.removeRowsAt(std::move(marked));
+    const int count = static_cast<int>(marked.size());
+    if (count > 0) {
+        removed.add(list.takeRowsAt(std::move(marked)));
     }
     marked.clear();
-    return removed;
+    return count;
+}
+
+// A command's removals go to the list's undo history, if it keeps one.
+void keepForUndo(const platform::ListModel& list, RemovedRows removed)
+{
+    if (ListUndo* undo = ListUndo::of(list)) {
+        undo->push(std::move(removed));
+    }
 }
 
 } // namespace
@@ -87,14 +98,18 @@ void deleteSelectedRow(platform::ListView& view)
 {
     const int row = view.selectedRow();
     if (row >= 0) {
-        view.items()->remove(row);
+        RemovedRows removed;
+        removed.add(view.items()->takeRowsAt({row}));
+        keepForUndo(*view.items(), std::move(removed));
     }
 }
 
 void clearLists(platform::ListModel& list, platform::LineMemo& input)
 {
-    list.clear();
+    RemovedRows removed;
+    removed.add(list.takeAll());
     input.clearLines();
+    keepForUndo(list, std::move(removed));
 }
 
 // One pass with the keys seen so far gives the survivors that comparing every pair gives,
@@ -106,6 +121,7 @@ void removeDuplicates(platform::ListModel& list)
 {
     ChangeWatch watch(list);
     Slice slice;
+    RemovedRows removed;
     std::unordered_set<std::string> seen;
     std::vector<int> marked;
     std::string key;
@@ -124,7 +140,7 @@ void removeDuplicates(platform::ListModel& list)
             continue;
         }
         if (slice.over()) {
-            i -= removeMarked(list, marked);
+            i -= removeMarked(list, marked, removed);
             watch.reset();
             slice.yield();
             if (watch.changed()) {
@@ -134,12 +150,14 @@ void removeDuplicates(platform::ListModel& list)
             }
         }
     }
-    removeMarked(list, marked);
+    removeMarked(list, marked, removed);
+    keepForUndo(list, std::move(removed));
 }
 
 void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& readFilter)
 {
     Slice slice;
+    RemovedRows removed;
     FilterTexts filter = readFilter();
     std::vector<int> marked;
     std::string text;
@@ -151,12 +169,13 @@ void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& r
         }
         ++i;
         if (slice.over()) {
-            i -= removeMarked(list, marked);
+            i -= removeMarked(list, marked, removed);
             slice.yield();
             filter = readFilter();
         }
     }
-    removeMarked(list, marked);
+    removeMarked(list, marked, removed);
+    keepForUndo(list, std::move(removed));
 }
 
 void copySelectedRow(platform::ListView& view)
@@ -213,6 +232,19 @@ QAction* addListCommand(platform::ListView& view, const QString& text)
     auto* command = new QAction(text, &view);
     view.addAction(command);
     return command;
+}
+
+void installUndo(platform::ListView& view, platform::StatusPanels& status)
+{
+    new ListUndo(view, status);
+}
+
+bool mayCloseWithRows(const platform::ListModel& list, QWidget* owner)
+{
+    if (list.count() == 0 || !list.modified()) {
+        return true;
+    }
+    return platform::dialogs().askYesNo(owner, platform::gbk::fromUtf8("结果尚未导出,确定退出?"));
 }
 
 } // namespace tarvel::results

@@ -8,11 +8,13 @@
 
 class QAction;
 class QString;
+class QWidget;
 
 namespace tarvel::platform {
 class LineMemo;
 class ListModel;
 class ListView;
+class StatusPanels;
 } // namespace tarvel::platform
 
 namespace tarvel::results {
@@ -20,10 +22,14 @@ namespace tarvel::results {
 // Makes column the sort column (the list's Tag) and sorts the whole list by it.
 void sortByColumn(platform::ListModel& list, int column);
 
+// The commands that delete rows (the selected row, clear, remove duplicates, filter) hand what
+// they took to the list's undo history when it keeps one (installUndo).
+
 // Deletes the selected row; without a selection, nothing.
 void deleteSelectedRow(platform::ListView& view);
 
-// Empties the result list and the input list; nothing else changes.
+// Empties the result list and the input list; nothing else changes. Undo puts back the rows
+// of the result list alone.
 void clearLists(platform::ListModel& list, platform::LineMemo& input);
 
 // Keeps the topmost row of every set of rows with equal keys, in their order. Lets messages
@@ -43,5 +49,13 @@ QAction* addListCommand(platform::ListView& view, const QString& text);
 // Deletes the rows that the filter texts select, top to bottom, letting messages through as
 // it goes; readFilter is asked again after every pass of messages.
 void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& readFilter);
+
+// Keeps an undo history with the list: 撤销 at the end of its context menu and Ctrl+Z in
+// its window put back what the last of the deleting commands took; status reports them.
+void installUndo(platform::ListView& view, platform::StatusPanels& status);
+
+// Whether a window holding the list may close: asked (是 / 否, 否 the default) while the
+// list holds rows that no export has written since they changed.
+bool mayCloseWithRows(const platform::ListModel& list, QWidget* owner);
 
 } // namespace tarvel::results

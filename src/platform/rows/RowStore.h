@@ -64,6 +64,21 @@ public:
         return item;
     }
 
+    // Removes count rows from pos on and hands them back, first to last.
+    std::vector<Ptr> take(std::size_t pos, std::size_t count)
+    {
+        std::vector<Ptr> taken;
+        taken.reserve(count);
+        for (std::size_t c = chunkOf(pos), offset = pos - m_starts[c]; taken.size() < count; ++c, offset = 0) {
+            auto& chunk = m_chunks[c];
+            for (std::size_t k = offset; k < chunk.size() && taken.size() < count; ++k) {
+                taken.push_back(std::move(chunk[k]));
+            }
+        }
+        erase(pos, count);
+        return taken;
+    }
+
     // Removes count rows from pos on, chunk by chunk.
     void erase(std::size_t pos, std::size_t count)
     {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 
 namespace tarvel::platform {
@@ -62,6 +63,17 @@ public:
         QMessageBox box(QMessageBox::Critical, Application::title(), gbk::toUnicode(text), QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
+    }
+
+    bool askYesNo(QWidget* owner, const std::string& text) override
+    {
+        QMessageBox box(QMessageBox::Question, Application::title(), gbk::toUnicode(text),
+                        QMessageBox::Yes | QMessageBox::No, owner);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
     }
 
     std::optional<QString> saveFileName(QWidget* parent, const QString& proposedName) override

@@ -38,6 +38,15 @@ public:
         (void)nameFilters;
         return {};
     }
+    // A question captioned with the application title, with the buttons 是 and 否, 否 the
+    // default; text is GBK. True for 是. Stand-ins that never ask need not answer: by
+    // default the answer is the default button's.
+    virtual bool askYesNo(QWidget* owner, const std::string& text)
+    {
+        (void)owner;
+        (void)text;
+        return false;
+    }
     // The shell's "open" on a local file; its result is not examined.
     virtual void shellOpen(const QString& path) = 0;
 };

@@ -97,6 +97,7 @@ int ListModel::add()
     beginInsertRows(QModelIndex(), row, row);
     m_rows.push_back(std::make_unique<ListItem>());
     endInsertRows();
+    ++m_changes;
     if (m_inOrder && m_unplaced < 0) {
         m_unplaced = row;
     } else {
@@ -113,6 +114,7 @@ int ListModel::setCaption(int row, std::string text)
         return row;
     }
     target.caption = std::move(text);
+    ++m_changes;
     Q_EMIT dataChanged(index(row, 0), index(row, 0));
     if (!m_compare) {
         m_inOrder = false;
@@ -161,6 +163,7 @@ int ListModel::addSubItem(int row, std::string text)
 {
     ListItem& target = m_rows.at(static_cast<size_t>(row));
     target.subItems.push_back(std::move(text));
+    ++m_changes;
     const int column = static_cast<int>(target.subItems.size());
     if (column < columnCount()) {
         Q_EMIT dataChanged(index(row, column), index(row, column));
@@ -184,6 +187,7 @@ void ListModel::remove(int row)
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.take(static_cast<size_t>(row));
     endRemoveRows();
+    ++m_changes;
     if (row == m_unplaced) {
         m_unplaced = -1;
     } else if (row < m_unplaced) {
@@ -193,9 +197,15 @@ void ListModel::remove(int row)
 
 void ListModel::removeRowsAt(std::vector<int> rows)
 {
+    takeRowsAt(std::move(rows));
+}
+
+std::vector<ListModel::TakenRow> ListModel::takeRowsAt(std::vector<int> rows)
+{
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= count(); }), rows.end());
+    std::vector<TakenRow> taken(rows.size());
     // Bottom run first, so the positions of the runs above stay as they were.
     auto end = rows.end();
     while (end != rows.begin()) {
@@ -206,8 +216,13 @@ void ListModel::removeRowsAt(std::vector<int> rows)
         const int from = *first;
         const int to = *(end - 1);
         beginRemoveRows(QModelIndex(), from, to);
-        m_rows.erase(static_cast<size_t>(from), static_cast<size_t>(to) - static_cast<size_t>(from) + 1);
+        std::vector<RowStore<ListItem>::Ptr> run =
+            m_rows.take(static_cast<size_t>(from), static_cast<size_t>(to) - static_cast<size_t>(from) + 1);
         endRemoveRows();
+        const auto at = static_cast<size_t>(first - rows.begin());
+        for (size_t k = 0; k < run.size(); ++k) {
+            taken[at + k] = TakenRow{from + static_cast<int>(k), std::move(run[k])};
+        }
         if (m_unplaced >= from && m_unplaced <= to) {
             m_unplaced = -1;
         } else if (m_unplaced > to) {
@@ -215,15 +230,76 @@ void ListModel::removeRowsAt(std::vector<int> rows)
         }
         end = first;
     }
+    if (!taken.empty()) {
+        ++m_changes;
+    }
+    return taken;
 }
 
 void ListModel::clear()
 {
+    takeAll();
+}
+
+std::vector<ListModel::TakenRow> ListModel::takeAll()
+{
     beginResetModel();
-    m_rows.clear();
+    std::vector<RowStore<ListItem>::Ptr> rows = m_rows.release();
     endResetModel();
     m_inOrder = true;
     m_unplaced = -1;
+    std::vector<TakenRow> taken;
+    taken.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        taken.push_back(TakenRow{static_cast<int>(i), std::move(rows[i])});
+    }
+    if (!taken.empty()) {
+        ++m_changes;
+    }
+    return taken;
+}
+
+void ListModel::restoreRows(std::vector<TakenRow> rows)
+{
+    if (rows.empty()) {
+        return;
+    }
+    std::vector<int> placed;
+    placed.reserve(rows.size());
+    // One insertion signal per run of adjacent positions.
+    for (size_t first = 0; first < rows.size();) {
+        const int from = std::min(rows[first].position, count());
+        size_t end = first + 1;
+        while (end < rows.size() && std::min(rows[end].position, count() + static_cast<int>(end - first)) ==
+                                        from + static_cast<int>(end - first)) {
+            ++end;
+        }
+        const int to = from + static_cast<int>(end - first) - 1;
+        beginInsertRows(QModelIndex(), from, to);
+        for (size_t k = first; k < end; ++k) {
+            m_rows.insert(static_cast<size_t>(from) + (k - first), std::move(rows[k].row));
+            placed.push_back(from + static_cast<int>(k - first));
+        }
+        endInsertRows();
+        if (m_unplaced >= from) {
+            m_unplaced += to - from + 1;
+        }
+        first = end;
+    }
+    ++m_changes;
+    if (!m_compare || !m_inOrder) {
+        return;
+    }
+    // The rest of the list is in order: it stays so when every row put back fits between
+    // the rows now beside it.
+    const auto fits = [this](int row) {
+        const ListItem& it = item(row);
+        return (row == 0 || m_compare(item(row - 1), it) <= 0) &&
+               (row + 1 >= count() || m_compare(it, item(row + 1)) <= 0);
+    };
+    if (!std::all_of(placed.begin(), placed.end(), fits)) {
+        sortRows();
+    }
 }
 
 void ListModel::sort()

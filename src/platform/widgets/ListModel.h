@@ -7,7 +7,9 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,26 @@ public:
     // and positions out of range do not matter), one removal signal per run of adjacent rows.
     void removeRowsAt(std::vector<int> rows);
     void clear();
+
+    // A row taken out of the list with the position it had.
+    struct TakenRow {
+        int position;
+        std::unique_ptr<ListItem> row;
+    };
+    // removeRowsAt, handing the rows back top to bottom.
+    std::vector<TakenRow> takeRowsAt(std::vector<int> rows);
+    // clear, handing the rows back top to bottom.
+    std::vector<TakenRow> takeAll();
+    // Puts taken rows back at their positions, top to bottom as they were taken; a position
+    // past the end is the end. A list in order stays in order: when a row put back does not
+    // fit between its neighbours the whole list is sorted again.
+    void restoreRows(std::vector<TakenRow> rows);
+
+    // Every change to the rows (added, a text set, removed, put back) counts; a reorder does
+    // not. The list is modified while it has changed since the count given to markSaved.
+    std::uint64_t changes() const { return m_changes; }
+    bool modified() const { return m_changes != m_saved; }
+    void markSaved(std::uint64_t changes) { m_saved = changes; }
     // Sorts the whole list with the compare handler (stable).
     void sort();
     // The view's sort by column stays Qt's (it does nothing; the list sorts by its handler).
@@ -81,6 +103,8 @@ private:
     // before its caption was set, or, while the list is ordered by a sub-text, still waiting
     // for its sub-texts. Once its texts are there it is placed by binary search.
     int m_unplaced = -1;
+    std::uint64_t m_changes = 0;
+    std::uint64_t m_saved = 0;
 };
 
 } // namespace tarvel::platform
