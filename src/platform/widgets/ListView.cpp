@@ -9,6 +9,15 @@
 #include <QScrollBar>
 
 namespace tarvel::platform {
+namespace {
+
+// A layout shorter than this runs whenever Qt asks for one: a list of a few thousand rows.
+constexpr qint64 kDeferFromNs = 1'000'000;
+// Otherwise the time between two layouts is at least this many times the last one's length,
+// so laying out takes at most a fifth of the window's thread while rows pour in.
+constexpr qint64 kSpacing = 4;
+
+} // namespace
 
 ListView::ListView(QWidget* parent)
     : QTreeView(parent)
@@ -33,6 +42,16 @@ ListView::ListView(QWidget* parent)
     header()->setSectionsMovable(false);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListView::columnClick);
+
+    const auto mustLayout = [this] { m_mustLayout = true; };
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, mustLayout);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, mustLayout);
+    connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, mustLayout);
+    connect(m_model, &QAbstractItemModel::columnsAboutToBeInserted, this, mustLayout);
+    connect(m_model, &QAbstractItemModel::columnsAboutToBeRemoved, this, mustLayout);
+    connect(m_model, &QAbstractItemModel::columnsAboutToBeMoved, this, mustLayout);
+    m_catchUp.setSingleShot(true);
+    connect(&m_catchUp, &QTimer::timeout, this, &ListView::doItemsLayout);
 
     // The selection stays visible when the list loses focus.
     QPalette p = palette();
@@ -70,6 +89,26 @@ void ListView::selectRow(int row)
     }
     const QModelIndex idx = m_model->index(row, 0);
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListView::doItemsLayout()
+{
+    if (!m_mustLayout && m_layoutNs >= kDeferFromNs && m_sinceLayout.isValid()) {
+        const qint64 waitNs = kSpacing * m_layoutNs - m_sinceLayout.nsecsElapsed();
+        if (waitNs > 0) {
+            if (!m_catchUp.isActive()) {
+                m_catchUp.start(static_cast<int>(waitNs / 1'000'000 + 1));
+            }
+            return;
+        }
+    }
+    m_catchUp.stop();
+    QElapsedTimer clock;
+    clock.start();
+    QTreeView::doItemsLayout();
+    m_layoutNs = clock.nsecsElapsed();
+    m_mustLayout = false;
+    m_sinceLayout.start();
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* event)
