@@ -8,14 +8,19 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace tarvel::platform {
 namespace {
 
-// A layout shorter than this runs whenever Qt asks for one: a list of a few thousand rows.
-constexpr qint64 kDeferFromNs = 1'000'000;
+// A layout shorter than this runs whenever Qt asks for one: a list of a thousand rows or so.
+constexpr qint64 kDeferFromNs = 100'000;
 // Otherwise the time between two layouts is at least this many times the last one's length,
-// so laying out takes at most a fifth of the window's thread while rows pour in.
+// so laying out takes at most a fifth of the window's thread while rows pour in, and at least
+// the minimum gap: each layout also redraws the rows, which costs more than the layout
+// itself on a list of a few thousand.
 constexpr qint64 kSpacing = 4;
+constexpr qint64 kMinGapNs = 40'000'000;
 
 } // namespace
 
@@ -94,7 +99,7 @@ void ListView::selectRow(int row)
 void ListView::doItemsLayout()
 {
     if (!m_mustLayout && m_layoutNs >= kDeferFromNs && m_sinceLayout.isValid()) {
-        const qint64 waitNs = kSpacing * m_layoutNs - m_sinceLayout.nsecsElapsed();
+        const qint64 waitNs = std::max(kSpacing * m_layoutNs, kMinGapNs) - m_sinceLayout.nsecsElapsed();
         if (waitNs > 0) {
             if (!m_catchUp.isActive()) {
                 m_catchUp.start(static_cast<int>(waitNs / 1'000'000 + 1));
