@@ -4,7 +4,8 @@
 // GUI thread kept input waiting (a probe thread posts an event every 2 ms and times its
 // delivery), which is what a user feels as a frozen window, and the process's peak memory.
 // The local runs leave their input in the build folder (window_batch_<count>.txt), for
-// tarvel-lookup to be timed on the same numbers.
+// tarvel-lookup to be timed on the same numbers. Last, the input list's share of a tick, on a
+// short and on a long list.
 #include "app/TFMain.h"
 #include "core/table/TableConnection.h"
 #include "core/web/WebLookup.h"
@@ -285,7 +286,35 @@ void BM_WindowBatchLocal(benchmark::State& state)
     state.counters["longest_gui_busy_ms"] = longestMs;
     state.counters["peak_memory_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_WindowBatchLocal)->Arg(20000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowBatchLocal)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The input list's part of a tick: 51 lines taken off the top of a shown list of range(0)
+// lines in one edit, and the events that follow handled (the list redrawn). The batch does
+// this once a tick, so its cost must not grow with the length of the list.
+void BM_InputListTakeLines(benchmark::State& state)
+{
+    constexpr int kTakes = 2000;
+    const auto count = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < count + kTakes * 51; ++i) {
+        text += std::to_string(13800000000LL + i) + "\n";
+    }
+    platform::LineMemo memo;
+    memo.resize(200, 400);
+    memo.show();
+    if (!QTest::qWaitForWindowExposed(&memo)) {
+        state.SkipWithError("the list was never shown");
+        return;
+    }
+    memo.setLines(text);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(memo.takeLines(51));
+        QCoreApplication::processEvents();
+    }
+    state.counters["lines_left"] = memo.lineCount();
+}
+BENCHMARK(BM_InputListTakeLines)->Arg(10000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
