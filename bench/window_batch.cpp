@@ -25,13 +25,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -133,6 +136,27 @@ private:
     std::thread m_thread;
 };
 
+// Runs the event loop as the program's own does until done() holds or timeout passes: the
+// window's loop goes on at once when the events run out, while QTest::qWaitFor sleeps 10 ms
+// each time, which a batch that queues its next tick behind the pending events meets at
+// every tick.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(2);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
+
 void BM_WindowBatchWithSlowWeb(benchmark::State& state)
 {
     const std::string numbers = batchNumbers();
@@ -172,12 +196,12 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
         state.ResumeTiming();
 
         form->suiButton1Click();
-        const bool done = QTest::qWaitFor(
+        const bool done = runUntil(
             [&] {
                 return form->Memo1->lineCount() == 0 && form->PendingCount <= 0 &&
                        platform::WorkerThread::liveCount() == 0;
             },
-            600000);
+            std::chrono::minutes(10));
 
         state.PauseTiming();
         if (!done) {
@@ -265,8 +289,9 @@ void BM_WindowBatchLocal(benchmark::State& state)
         state.ResumeTiming();
 
         form->suiButton1Click();
-        const bool done = QTest::qWaitFor(
-            [&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; }, 600000);
+        const bool done = runUntil(
+            [&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; },
+            std::chrono::minutes(10));
 
         state.PauseTiming();
         if (!done) {
