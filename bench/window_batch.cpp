@@ -2,7 +2,9 @@
 // 1,000 numbers, 300 of them in prefixes the table lacks, against a loopback search that
 // answers each page in 300 ms. Measured: the time from 开始 to the last row, the longest the
 // GUI thread kept input waiting (a probe thread posts an event every 2 ms and times its
-// delivery), which is what a user feels as a frozen window, and the process's peak memory.
+// delivery), which is what a user feels as a frozen window, and the process's peak memory. For
+// the local runs the wait is counted once 开始's handler has returned; the handler's own
+// time (the table opened, its index read, the first tick) is given apart.
 // The local runs leave their input in the build folder (window_batch_<count>.txt), for
 // tarvel-lookup to be timed on the same numbers. Last, the input list's share of a tick, on a
 // short and on a long list.
@@ -111,11 +113,21 @@ public:
         QCoreApplication::removePostedEvents(this);
     }
     qint64 longestNs() const { return m_longest.load(); }
+    // From now on only events posted from now on count.
+    void restart()
+    {
+        m_from.store(m_clock.nsecsElapsed());
+        m_longest.store(0);
+    }
 
 protected:
     void customEvent(QEvent* event) override
     {
-        const qint64 waited = m_clock.nsecsElapsed() - static_cast<Stamp*>(event)->postedNs;
+        const qint64 posted = static_cast<Stamp*>(event)->postedNs;
+        if (posted < m_from.load()) {
+            return;
+        }
+        const qint64 waited = m_clock.nsecsElapsed() - posted;
         if (waited > m_longest.load()) {
             m_longest.store(waited);
         }
@@ -132,6 +144,7 @@ private:
     };
     QElapsedTimer m_clock;
     std::atomic<qint64> m_longest{0};
+    std::atomic<qint64> m_from{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -269,6 +282,7 @@ void BM_WindowBatchLocal(benchmark::State& state)
         return;
     }
     std::ofstream(TARVEL_BUILD_DIR "/window_batch_" + std::to_string(count) + ".txt") << numbers;
+    double startMs = 0;
     double longestMs = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -288,7 +302,11 @@ void BM_WindowBatchLocal(benchmark::State& state)
         auto probe = std::make_unique<Probe>();
         state.ResumeTiming();
 
+        QElapsedTimer click;
+        click.start();
         form->suiButton1Click();
+        startMs = std::max(startMs, static_cast<double>(click.nsecsElapsed()) / 1e6);
+        probe->restart();
         const bool done = runUntil(
             [&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; },
             std::chrono::minutes(10));
@@ -309,6 +327,7 @@ void BM_WindowBatchLocal(benchmark::State& state)
     getrusage(RUSAGE_SELF, &usage);
     state.counters["rows"] = rows;
     state.counters["longest_gui_busy_ms"] = longestMs;
+    state.counters["start_click_ms"] = startMs;
     state.counters["peak_memory_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_WindowBatchLocal)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
