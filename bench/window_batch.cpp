@@ -307,9 +307,9 @@ void BM_WindowBatchLocal(benchmark::State& state)
         form->suiButton1Click();
         startMs = std::max(startMs, static_cast<double>(click.nsecsElapsed()) / 1e6);
         probe->restart();
-        const bool done = runUntil(
-            [&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; },
-            std::chrono::minutes(10));
+        const bool done =
+            runUntil([&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; },
+                     std::chrono::minutes(10));
 
         state.PauseTiming();
         if (!done) {

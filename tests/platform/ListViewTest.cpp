@@ -113,13 +113,18 @@ TEST(ListView, LaysOutAtOnceAfterAnythingButAnAddition)
         const char* change;
         void (*apply)(ListModel&);
     } cases[] = {
-        {"the last rows removed", [](ListModel& m) { m.removeRowsAt({m.count() - 1, m.count() - 2, 0}); }},
+        {"the last rows removed",
+         [](ListModel& m) {
+             m.removeRowsAt({m.count() - 1, m.count() - 2, 0});
+         }},
         {"one row removed", [](ListModel& m) { m.remove(m.count() / 2); }},
-        {"sorted by another column", [](ListModel& m) {
+        {"sorted by another column",
+         [](ListModel& m) {
              m.setTag(1);
              m.sort();
          }},
-        {"cleared and a row added", [](ListModel& m) {
+        {"cleared and a row added",
+         [](ListModel& m) {
              m.clear();
              addRow(m, "13800000000");
          }},
