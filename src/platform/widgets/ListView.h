@@ -25,7 +25,7 @@ public:
     void selectRow(int row);
 
     // Lays the rows out, or, while rows are only being added or moved and the last layout was
-    // long, waits until the time since it is several times its length.
+    // long, waits until the time since it is at least 40 ms and four times its length.
     void doItemsLayout() override;
 
 Q_SIGNALS:
