@@ -2,9 +2,9 @@
 // 1,000 numbers, 300 of them in prefixes the table lacks, against a loopback search that
 // answers each page in 300 ms. Measured: the time from 开始 to the last row, the longest the
 // GUI thread kept input waiting (a probe thread posts an event every 2 ms and times its
-// delivery), which is what a user feels as a frozen window, and the process's peak memory. For
-// the local runs the wait is counted once 开始's handler has returned; the handler's own
-// time (the table opened, its index read, the first tick) is given apart.
+// delivery), which is what a user feels as a frozen window, and the process's peak memory. The
+// wait is counted once 开始's handler has returned; the handler's own time (the table opened,
+// its index read, the first tick) is given apart.
 // The local runs leave their input in the build folder (window_batch_<count>.txt), for
 // tarvel-lookup to be timed on the same numbers. Last, the input list's share of a tick, on a
 // short and on a long list.
@@ -190,6 +190,7 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
     core::webLookupSettings().searchUrl = "http://127.0.0.1:" + std::to_string(port) + "/web?query=";
 
     double longestMs = 0;
+    double startMs = 0;
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -208,7 +209,11 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
         auto probe = std::make_unique<Probe>();
         state.ResumeTiming();
 
+        QElapsedTimer click;
+        click.start();
         form->suiButton1Click();
+        startMs = std::max(startMs, static_cast<double>(click.nsecsElapsed()) / 1e6);
+        probe->restart();
         const bool done = runUntil(
             [&] {
                 return form->Memo1->lineCount() == 0 && form->PendingCount <= 0 &&
@@ -232,6 +237,7 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
     serving.join();
     state.counters["rows"] = rows;
     state.counters["longest_gui_busy_ms"] = longestMs;
+    state.counters["start_click_ms"] = startMs;
 }
 BENCHMARK(BM_WindowBatchWithSlowWeb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
