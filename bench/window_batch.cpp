@@ -2,9 +2,12 @@
 // 1,000 numbers, 300 of them in prefixes the table lacks, against a loopback search that
 // answers each page in 300 ms. Measured: the time from 开始 to the last row, the longest the
 // GUI thread kept input waiting (a probe thread posts an event every 2 ms and times its
-// delivery), which is what a user feels as a frozen window, and the process's peak memory.
+// delivery), which is what a user feels as a frozen window, and the process's peak memory. The
+// wait is counted once 开始's handler has returned; the handler's own time (the table opened,
+// its index read, the first tick) is given apart.
 // The local runs leave their input in the build folder (window_batch_<count>.txt), for
-// tarvel-lookup to be timed on the same numbers.
+// tarvel-lookup to be timed on the same numbers. Last, the input list's share of a tick, on a
+// short and on a long list.
 #include "app/TFMain.h"
 #include "core/table/TableConnection.h"
 #include "core/web/WebLookup.h"
@@ -24,13 +27,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -107,11 +113,21 @@ public:
         QCoreApplication::removePostedEvents(this);
     }
     qint64 longestNs() const { return m_longest.load(); }
+    // From now on only events posted from now on count.
+    void restart()
+    {
+        m_from.store(m_clock.nsecsElapsed());
+        m_longest.store(0);
+    }
 
 protected:
     void customEvent(QEvent* event) override
     {
-        const qint64 waited = m_clock.nsecsElapsed() - static_cast<Stamp*>(event)->postedNs;
+        const qint64 posted = static_cast<Stamp*>(event)->postedNs;
+        if (posted < m_from.load()) {
+            return;
+        }
+        const qint64 waited = m_clock.nsecsElapsed() - posted;
         if (waited > m_longest.load()) {
             m_longest.store(waited);
         }
@@ -128,9 +144,31 @@ private:
     };
     QElapsedTimer m_clock;
     std::atomic<qint64> m_longest{0};
+    std::atomic<qint64> m_from{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// Runs the event loop as the program's own does until done() holds or timeout passes: the
+// window's loop goes on at once when the events run out, while QTest::qWaitFor sleeps 10 ms
+// each time, which a batch that queues its next tick behind the pending events meets at
+// every tick.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(2);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
 
 void BM_WindowBatchWithSlowWeb(benchmark::State& state)
 {
@@ -152,6 +190,7 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
     core::webLookupSettings().searchUrl = "http://127.0.0.1:" + std::to_string(port) + "/web?query=";
 
     double longestMs = 0;
+    double startMs = 0;
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -170,13 +209,17 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
         auto probe = std::make_unique<Probe>();
         state.ResumeTiming();
 
+        QElapsedTimer click;
+        click.start();
         form->suiButton1Click();
-        const bool done = QTest::qWaitFor(
+        startMs = std::max(startMs, static_cast<double>(click.nsecsElapsed()) / 1e6);
+        probe->restart();
+        const bool done = runUntil(
             [&] {
                 return form->Memo1->lineCount() == 0 && form->PendingCount <= 0 &&
                        platform::WorkerThread::liveCount() == 0;
             },
-            600000);
+            std::chrono::minutes(10));
 
         state.PauseTiming();
         if (!done) {
@@ -194,6 +237,7 @@ void BM_WindowBatchWithSlowWeb(benchmark::State& state)
     serving.join();
     state.counters["rows"] = rows;
     state.counters["longest_gui_busy_ms"] = longestMs;
+    state.counters["start_click_ms"] = startMs;
 }
 BENCHMARK(BM_WindowBatchWithSlowWeb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -244,6 +288,7 @@ void BM_WindowBatchLocal(benchmark::State& state)
         return;
     }
     std::ofstream(TARVEL_BUILD_DIR "/window_batch_" + std::to_string(count) + ".txt") << numbers;
+    double startMs = 0;
     double longestMs = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -263,9 +308,14 @@ void BM_WindowBatchLocal(benchmark::State& state)
         auto probe = std::make_unique<Probe>();
         state.ResumeTiming();
 
+        QElapsedTimer click;
+        click.start();
         form->suiButton1Click();
-        const bool done = QTest::qWaitFor(
-            [&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; }, 600000);
+        startMs = std::max(startMs, static_cast<double>(click.nsecsElapsed()) / 1e6);
+        probe->restart();
+        const bool done =
+            runUntil([&] { return static_cast<std::size_t>(form->LVUsers->items()->count()) >= expected; },
+                     std::chrono::minutes(10));
 
         state.PauseTiming();
         if (!done) {
@@ -283,9 +333,38 @@ void BM_WindowBatchLocal(benchmark::State& state)
     getrusage(RUSAGE_SELF, &usage);
     state.counters["rows"] = rows;
     state.counters["longest_gui_busy_ms"] = longestMs;
+    state.counters["start_click_ms"] = startMs;
     state.counters["peak_memory_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_WindowBatchLocal)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The input list's part of a tick: 51 lines taken off the top of a shown list of range(0)
+// lines in one edit, and the events that follow handled (the list redrawn). The batch does
+// this once a tick, so its cost must not grow with the length of the list.
+void BM_InputListTakeLines(benchmark::State& state)
+{
+    constexpr int kTakes = 2000;
+    const auto count = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < count + kTakes * 51; ++i) {
+        text += std::to_string(13800000000LL + i) + "\n";
+    }
+    platform::LineMemo memo;
+    memo.resize(200, 400);
+    memo.show();
+    if (!QTest::qWaitForWindowExposed(&memo)) {
+        state.SkipWithError("the list was never shown");
+        return;
+    }
+    memo.setLines(text);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(memo.takeLines(51));
+        QCoreApplication::processEvents();
+    }
+    state.counters["lines_left"] = memo.lineCount();
+}
+BENCHMARK(BM_InputListTakeLines)->Arg(10000)->Arg(1000000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

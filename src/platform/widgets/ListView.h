@@ -2,6 +2,8 @@
 // and a vertical scroll bar that the skin supplies.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeView>
 
 namespace tarvel::platform {
@@ -22,6 +24,10 @@ public:
     int selectedRow() const;
     void selectRow(int row);
 
+    // Lays the rows out, or, while rows are only being added or moved and the last layout was
+    // long, waits until the time since it is at least 40 ms and four times its length.
+    void doItemsLayout() override;
+
 Q_SIGNALS:
     void columnClick(int column);
     void dblClick();
@@ -34,6 +40,15 @@ protected:
 
 private:
     ListModel* m_model;
+    // Qt's tree view lays every row out again whenever the row count changes: on a list that
+    // grows a row at a time, that is the whole list at each pass of the event loop. Rows added
+    // or moved at the top level leave each laid-out position showing the row now there (an
+    // item of a flat list is its position), so only the count and the scroll range fall
+    // behind: the view catches up when the wait is over. Anything else lays out at once.
+    QElapsedTimer m_sinceLayout;
+    qint64 m_layoutNs = 0;    // the last layout's length
+    bool m_mustLayout = true; // rows removed, reset, sorted or columns changed since the last layout
+    QTimer m_catchUp;
 };
 
 } // namespace tarvel::platform
