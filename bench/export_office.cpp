@@ -49,7 +49,7 @@ void fill(platform::ListView& view, int rows)
     }
 }
 
-template <void (*Writer)(platform::ListView&, const QString&)> void BM_Export(benchmark::State& state, const char* name)
+template <bool (*Writer)(platform::ListView&, const QString&)> void BM_Export(benchmark::State& state, const char* name)
 {
     platform::ListView view;
     fill(view, static_cast<int>(state.range(0)));
