@@ -38,14 +38,15 @@ TEST_F(StatsDuringExport, ChartsReplacedWhileTheListChangesUnderAnExport)
 {
     const char* const provinces[] = {"北京市", "广东省", "浙江省", "四川省", "江苏省"};
     const char* const cities[] = {"甲市", "乙市", "丙市", "丁市", "戊市", "己市", "庚市"};
-    for (int i = 0; i < 900; ++i) {
-        addRow(numberAt(i % 800), {provinces[i % 5], cities[i % 7], i % 3 == 0 ? "中国移动" : "中国联通"});
+    // Enough rows that each export lets messages through many times on a fast machine too.
+    for (int i = 0; i < 6000; ++i) {
+        addRow(numberAt(i % 5000), {provinces[i % 5], cities[i % 7], i % 3 == 0 ? "中国移动" : "中国联通"});
     }
     // Sorted by 省, duplicates removed, the statistics window on its 市 page with the pointer
     // over the chart.
     form->LVUsersColumnClick(1);
     QTest::mouseClick(form->suiButton10, Qt::LeftButton);
-    ASSERT_EQ(list().count(), 800);
+    ASSERT_EQ(list().count(), 5000);
     form->showStatistics();
     ASSERT_NE(FStats, nullptr);
     FStats->findChild<QTabWidget*>(QStringLiteral("pages"))->setCurrentIndex(2);
@@ -61,6 +62,11 @@ TEST_F(StatsDuringExport, ChartsReplacedWhileTheListChangesUnderAnExport)
     QObject::connect(&lookups, &QTimer::timeout, [&] {
         addRow(numberAt(5000 + added), {provinces[added % 5], cities[added % 7], "中国移动"});
         ++added;
+        if (exporting) {
+            // Counted again at once rather than when the window's own timer comes round, so
+            // that each export sees its charts replaced however fast the machine writes.
+            FStats->showStats();
+        }
         QTest::mouseMove(chart->viewport(), chart->viewport()->rect().center() + QPoint(added % 20, added % 10));
         if (chart->chart() != shown) {
             shown = chart->chart();
@@ -80,5 +86,5 @@ TEST_F(StatsDuringExport, ChartsReplacedWhileTheListChangesUnderAnExport)
     EXPECT_EQ(testsupport::dialogs().opened.size(), 2u);
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_GT(file.readAll().count('\n'), 800);
+    EXPECT_GT(file.readAll().count('\n'), 5000);
 }
