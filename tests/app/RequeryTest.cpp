@@ -3,6 +3,7 @@
 // search server.
 #include "support/LoopbackServer.h"
 #include "support/MainWindowFixture.h"
+#include "support/RecordingDialogs.h"
 
 #include "app/TFMain.h"
 #include "core/web/WebLookup.h"
@@ -14,12 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +120,7 @@ protected:
 
     LoopbackServer m_server;
     std::atomic<bool> m_askedAgain{false};
+    sqlite3* m_other = nullptr;
     std::size_t m_seen = 0;
 };
 
@@ -192,6 +198,45 @@ TEST_F(Requery, ATableNotYetOpenedIsOpenedToForget)
     EXPECT_EQ(lines(), std::vector<std::string>{"13900019999"});
 }
 
+TEST_F(Requery, ATableThatCannotBeWrittenShowsItsErrorAndMovesNothing)
+{
+    const QByteArray database = QFile::encodeName(programFolder() + QStringLiteral("myid.mdb"));
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    } cases[] = {
+        {"no table file", [&] { QFile::remove(QString::fromLocal8Bit(database)); }, [this] { makeDatabase(kSeed); }},
+        {"another program's write under way",
+         [&] {
+             sqlite3_open(database.constData(), &m_other);
+             sqlite3_exec(m_other, "begin immediate", nullptr, nullptr, nullptr);
+         },
+         [&] {
+             sqlite3_exec(m_other, "rollback", nullptr, nullptr, nullptr);
+             sqlite3_close(m_other);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list().takeAll();
+        testsupport::dialogs().boxes.clear();
+        addRow("13900019999", {"江苏", " ", "中国电信"});
+        setLines({"18600000000"});
+        c.spoil();
+        form->LVUsers->selectRow(0);
+        // From the menu, as the user chooses it: the handler's error is shown by the application.
+        QTimer::singleShot(0, [this] { trigger("requeryAction"); });
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        c.mend();
+        ASSERT_EQ(testsupport::dialogs().boxes.size(), 1u);
+        EXPECT_EQ(testsupport::dialogs().boxes[0].kind, testsupport::RecordedBox::Kind::Exception);
+        EXPECT_EQ(list().count(), 1);
+        EXPECT_EQ(lines(), std::vector<std::string>{"18600000000"});
+    }
+}
+
 TEST_F(Requery, BlankRowsGoBackToTheTopOfTheInputListOncePerNumber)
 {
     const struct {
@@ -211,7 +256,7 @@ TEST_F(Requery, BlankRowsGoBackToTheTopOfTheInputListOncePerNumber)
     trigger("requeryBlankAction");
 
     std::vector<std::string> kept;
-    std::vector<std::string> back;
+    kept.reserve(static_cast<std::size_t>(list().count()));
     for (int i = 0; i < list().count(); ++i) {
         kept.push_back(list().caption(i));
     }
