@@ -6,6 +6,7 @@
 #include "ThQueryHq.h"
 #include "WebFetchJob.h"
 #include "core/key/NormalizeNumber.h"
+#include "core/table/LearnedRecords.h"
 #include "core/table/TableConnection.h"
 #include "core/web/WebLookup.h"
 #include "core/web/WebOutcome.h"
@@ -87,16 +88,31 @@ void BatchRun::start(const StartSettings& settings)
     m_searchUrl = settings.searchUrl;
     m_index.reset();
     m_table->close();
-    m_table->setConnectionString(settings.connectionString);
-    m_table->setDatabaseFile(settings.databaseFile);
-    m_databaseFile = settings.databaseFile;
-    m_table->open();
-    m_table->readWithoutWaiting();
+    openTable(settings);
     readIndex();
     Timer1Timer();
     m_timer1->setEnabled(true);
     // The keys of the first tick may all be answered already.
     nextTickWhenDue();
+}
+
+void BatchRun::openTable(const StartSettings& settings)
+{
+    m_table->setConnectionString(settings.connectionString);
+    m_table->setDatabaseFile(settings.databaseFile);
+    m_databaseFile = settings.databaseFile;
+    m_table->open();
+    m_table->readWithoutWaiting();
+}
+
+void BatchRun::forgetLearned(const std::vector<std::string>& prefixes, const StartSettings& settings)
+{
+    if (!m_table->connected()) {
+        openTable(settings);
+    }
+    core::forgetLearned(*m_table, prefixes, false, storeWaitMs());
+    // The index still holds the forgotten records: the next tick or 开始 reads it again.
+    m_index.reset();
 }
 
 void BatchRun::readIndex()

@@ -78,6 +78,12 @@ public:
     // The window closes: fetches under way are cut off, and nothing they bring is stored.
     void abandonFetches();
 
+    // 重新查询: the table forgets what the web taught it of prefixes, waiting for another
+    // program's write as long as a store does; the table is opened as 开始 opens it when it is
+    // closed. The run's index reads the table again before it answers the next key. Throws
+    // platform::Error (GBK) when the table cannot be opened or written; nothing is forgotten then.
+    void forgetLearned(const std::vector<std::string>& prefixes, const StartSettings& settings);
+
     // Whether a batch runs: Timer1 is on or a lookup is open.
     bool running() const;
     // Whether this run stopped asking the web after fetches failed without an HTTP answer.
@@ -100,6 +106,8 @@ public:
 
 private:
     class Depth;
+    // Opens the table named by settings, reads waiting for no one.
+    void openTable(const StartSettings& settings);
     struct WaitingKey {
         std::string key;
         std::uint64_t dispatched;

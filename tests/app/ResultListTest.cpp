@@ -532,5 +532,6 @@ TEST_F(ResultList, TheContextMenuOffersItsCommandsInOrder)
     });
     Q_EMIT form->LVUsers->customContextMenuRequested(rowCentre(0));
     EXPECT_EQ(entries, (QStringList{QStringLiteral("复制"), QStringLiteral("复制全部"), QStringLiteral("统计"),
-                                    QStringLiteral("导出 CSV (UTF-8)"), QStringLiteral("撤销")}));
+                                    QStringLiteral("导出 CSV (UTF-8)"), QStringLiteral("重新查询"),
+                                    QStringLiteral("重新查询空白行"), QStringLiteral("撤销")}));
 }

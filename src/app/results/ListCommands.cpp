@@ -5,6 +5,9 @@
 #include "CopyRows.h"
 #include "ListUndo.h"
 
+#include "core/key/NormalizeNumber.h"
+#include "core/table/LearnedRecords.h"
+#include "core/table/PrefixStatements.h"
 #include "platform/events/Messages.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
@@ -20,6 +23,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -176,6 +180,48 @@ void filterRows(platform::ListModel& list, const std::function<FilterTexts()>& r
     }
     removeMarked(list, marked, removed);
     keepForUndo(list, std::move(removed));
+}
+
+std::vector<int> blankRows(const platform::ListModel& list)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < list.count(); ++row) {
+        const platform::ListItem& item = list.item(row);
+        if (core::saysNothing(subText(item, 0), subText(item, 2))) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> rowPrefixes(const platform::ListModel& list, const std::vector<int>& rows)
+{
+    std::vector<std::string> prefixes;
+    for (const int row : rows) {
+        std::string prefix = core::prefixOf(list.caption(row));
+        if (core::prefixNumber(prefix) >= 0 && std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) {
+            prefixes.push_back(std::move(prefix));
+        }
+    }
+    return prefixes;
+}
+
+void returnRowsToInput(platform::ListModel& list, std::vector<int> rows, platform::LineMemo& input)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::string> numbers;
+    std::unordered_set<std::string> seen;
+    for (const int row : rows) {
+        const std::string& number = list.caption(row);
+        if (seen.insert(number).second) {
+            numbers.push_back(number);
+        }
+    }
+    list.takeRowsAt(std::move(rows));
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        input.insertLine(static_cast<int>(i), numbers[i]);
+    }
 }
 
 void copySelectedRow(platform::ListView& view)

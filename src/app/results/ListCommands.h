@@ -5,6 +5,8 @@
 #include "ResultRow.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QString;
@@ -35,6 +37,19 @@ void clearLists(platform::ListModel& list, platform::LineMemo& input);
 // Keeps the topmost row of every set of rows with equal keys, in their order. Lets messages
 // through as it goes; when the list changes meanwhile it starts again from the top.
 void removeDuplicates(platform::ListModel& list);
+
+// 重新查询 and 重新查询空白行 are not kept for undo: the numbers they move are in the input
+// list by then, and 重新查询 has forgotten what the table had learned of them.
+
+// The positions of the rows whose province and type are both empty (or blanks alone), top to
+// bottom: the lookups that found no answer.
+std::vector<int> blankRows(const platform::ListModel& list);
+// The prefixes of the numbers of the rows at these positions, each once, in the rows' order;
+// a number without a prefix of seven digits gives none.
+std::vector<std::string> rowPrefixes(const platform::ListModel& list, const std::vector<int>& rows);
+// Takes the rows at these positions off the list and puts their numbers at the top of the
+// input list, in the list's order, each number once, so that the next 开始 asks them again.
+void returnRowsToInput(platform::ListModel& list, std::vector<int> rows, platform::LineMemo& input);
 
 // The selected row as tab-separated text on the clipboard; without a selection, nothing.
 void copySelectedRow(platform::ListView& view);

@@ -86,6 +86,16 @@ int ListView::selectedRow() const
     return rows.isEmpty() ? -1 : rows.constFirst().row();
 }
 
+std::vector<int> ListView::selectedRows() const
+{
+    std::vector<int> positions;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        positions.push_back(index.row());
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
 void ListView::selectRow(int row)
 {
     if (row < 0 || row >= m_model->count()) {

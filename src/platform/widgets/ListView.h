@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <vector>
+
 namespace tarvel::platform {
 
 class ListModel;
@@ -22,6 +24,8 @@ public:
     void setSkinScrollBar(QScrollBar* bar);
     // Position of the selected row, or -1.
     int selectedRow() const;
+    // Positions of the selected rows, top to bottom.
+    std::vector<int> selectedRows() const;
     void selectRow(int row);
 
     // Lays the rows out, or, while rows are only being added or moved and the last layout was
