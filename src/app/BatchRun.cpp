@@ -81,6 +81,8 @@ BatchRun::~BatchRun()
 void BatchRun::start(const StartSettings& settings)
 {
     m_processed = 0;
+    m_failedFetches = 0;
+    m_unstoredAnswers = 0;
     // A new run: the web is asked again, and keys put back by 停止 are taken as new lines.
     m_stopped = false;
     m_returned.clear();
@@ -210,8 +212,18 @@ void BatchRun::runDueTick()
 void BatchRun::showProcessed()
 {
     std::string text = platform::gbk::fromUtf8("处理个数:") + std::to_string(m_processed);
+    if (m_failedFetches > 0) {
+        text += platform::gbk::fromUtf8("  联网查询失败 ") + std::to_string(m_failedFetches) +
+                platform::gbk::fromUtf8(" 个");
+    }
+    if (m_unstoredAnswers > 0) {
+        text += "  " + std::to_string(m_unstoredAnswers) + platform::gbk::fromUtf8(" 个结果未能保存");
+    }
     if (m_misses.gaveUp()) {
         text += platform::gbk::fromUtf8("  网络不通,本次不再联网查询");
+    }
+    if (m_stopped) {
+        text += platform::gbk::fromUtf8("  已停止");
     }
     m_view.showProcessed(text);
 }
@@ -365,6 +377,7 @@ void BatchRun::webFetchEnded(const std::shared_ptr<WebFetchJob>& job)
         // The table could not be asked again: the answer is shown, and not stored.
         outcome = page.answer ? core::unstoredAnswer(*page.answer, {}) : core::WebOutcome();
     }
+    countOutcome(page, outcome);
     std::vector<core::PrefixTexts> texts = outcome.rows;
     if (prefix >= 0) {
         texts = m_misses.settle(static_cast<std::uint32_t>(prefix), outcome);
@@ -400,6 +413,7 @@ std::vector<core::PrefixTexts> BatchRun::StoreWebResult(const std::string& key, 
         // The table could not be asked again: the answer is shown, and not stored.
         outcome = core::unstoredAnswer(answer, {});
     }
+    countOutcome({}, outcome);
     const std::int32_t prefix = core::keyPrefix(key);
     if (prefix >= 0) {
         learn(static_cast<std::uint32_t>(prefix), m_misses.settle(static_cast<std::uint32_t>(prefix), outcome));
@@ -410,6 +424,28 @@ std::vector<core::PrefixTexts> BatchRun::StoreWebResult(const std::string& key, 
         m_view.addRow(key, row);
     }
     return outcome.rows;
+}
+
+void BatchRun::countOutcome(const core::PageFetch& page, const core::WebOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case core::WebOutcome::Kind::Failed:
+    case core::WebOutcome::Kind::NoPageFile:
+    case core::WebOutcome::Kind::NoAnswer:
+        // A fetch given up by 停止 or the give-up is no failure of the web.
+        if (page.outcome == core::PageFetch::Outcome::Cancelled) {
+            return;
+        }
+        ++m_failedFetches;
+        break;
+    case core::WebOutcome::Kind::Refused:
+        ++m_unstoredAnswers;
+        break;
+    case core::WebOutcome::Kind::Stored:
+    case core::WebOutcome::Kind::AlreadyKnown:
+        return;
+    }
+    showProcessed();
 }
 
 std::vector<BatchRun::WaitingKey> BatchRun::abandonOpenFetches()
@@ -452,6 +488,7 @@ void BatchRun::stop()
     for (const WaitingKey& waiting : keys) {
         returnToInput(waiting.key, waiting.dispatched);
     }
+    showProcessed();
 }
 
 void BatchRun::inputCleared()

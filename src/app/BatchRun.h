@@ -10,6 +10,7 @@
 #include "core/table/PrefixIndex.h"
 #include "core/table/PrefixStatements.h"
 #include "core/web/RunMisses.h"
+#include "core/web/WebOutcome.h"
 
 #include <QObject>
 
@@ -136,7 +137,11 @@ private:
     // when fewer than two remain (unless the batch was stopped).
     void lookupAnswered();
     void showPending();
+    // Status panel 0: the processed count, then what went wrong on the web in this run (fetches
+    // failed, answers not stored, the give-up) and 已停止, until the next 开始.
     void showProcessed();
+    // Counts a web lookup that failed or whose answer could not be stored, and shows it.
+    void countOutcome(const core::PageFetch& page, const core::WebOutcome& outcome);
     // The input list as the pump sees it: lines taken by a tick and not yet dispatched first.
     int inputLines() const;
     // Lines taken and not yet dispatched go back to the input list, below the keys put back.
@@ -162,6 +167,8 @@ private:
     Pace m_pace = Pace::LocalAtOnce;
     std::int32_t m_pending = 0;
     std::int32_t m_processed = 0;
+    int m_failedFetches = 0;   // web lookups of this run that brought no answer
+    int m_unstoredAnswers = 0; // web answers of this run the table did not take
     std::string m_databaseFile;
     std::string m_searchUrl;
     // This run's index, updated with every answer the run learns; none when it cannot be read.

@@ -100,6 +100,12 @@ std::vector<std::string> numbers(int count, long long first = 13800000000LL)
     return out;
 }
 
+// Status panel 0 up to what follows the count.
+std::string countText(const std::string& panel)
+{
+    return panel.substr(0, panel.find("  "));
+}
+
 } // namespace
 
 TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
@@ -119,7 +125,8 @@ TEST_F(BatchPump, TicksTakeFiftyOneLinesEach)
     form->Timer1Timer();
     EXPECT_EQ(form->Memo1->lineCount(), 0);
     EXPECT_EQ(form->ProcessedCount, 120);
-    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "120");
+    // The count; the fetches that failed meanwhile are said after it.
+    EXPECT_EQ(countText(form->StatusBar1->panelText(0)), fromUtf8("处理个数:") + "120");
     waitForWorkers();
     EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local) - localBefore, 120);
     EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Web) - webBefore, 120);
@@ -154,7 +161,8 @@ TEST_F(BatchPump, BlankLinesCountTowardsTheTickButStartNoWorker)
     const int before = app::ThQueryHq::startedCount(app::QueryMode::Local);
     form->suiButton1Click();
     EXPECT_EQ(app::ThQueryHq::startedCount(app::QueryMode::Local) - before, 41);
-    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:") + "41");
+    // The count; the fetches that failed meanwhile are said after it.
+    EXPECT_EQ(countText(form->StatusBar1->panelText(0)), fromUtf8("处理个数:") + "41");
     EXPECT_EQ(form->Memo1->lineCount(), 9);
 }
 

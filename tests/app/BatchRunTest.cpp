@@ -383,7 +383,7 @@ TEST_F(BatchRunTest, GivingUpOnTheWebIsTheSameUnderBothPaces)
         connections = silent.connections();
     }
     EXPECT_TRUE(results[1].gaveUp);
-    EXPECT_EQ(results[1].processed, fromUtf8("处理个数:72  网络不通,本次不再联网查询"));
+    EXPECT_EQ(results[1].processed, fromUtf8("处理个数:72  联网查询失败 3 个  网络不通,本次不再联网查询"));
     EXPECT_EQ(results[1].sortedRows(), results[0].sortedRows());
     EXPECT_EQ(results[1].pending, results[0].pending);
     EXPECT_EQ(results[1].processed, results[0].processed);
@@ -479,4 +479,87 @@ TEST_F(BatchRunTest, AKeyTheIndexLacksIsAskedOfTheTableOnceMoreWithoutWaiting)
               (std::vector<Row>{{"13800001234", fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")},
                                 {"13950001234", fromUtf8("江苏"), " ", fromUtf8("中国电信")}}));
     EXPECT_EQ(search.received(), 1);
+}
+
+// Status panel 0 after the count says, until the next 开始, how many web lookups of the run
+// failed (an error status, a page without an answer), how many answers the table did not take
+// (another program's write holding the lock), and 已停止; a run with none of these shows the
+// count alone.
+TEST_F(BatchRunTest, TheStatusSaysWhatTheWebDidAndAStop)
+{
+    // Prefixes 13960xx get HTTP 500; the others as Search answers them.
+    LoopbackServer failing;
+    failing.get("/web", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("query").compare(0, 4, "1396") == 0) {
+            res.status = 500;
+        } else {
+            res.set_content(searchPage(fromUtf8("江苏-中国电信")), "text/html");
+        }
+    });
+    failing.start();
+    Search search;
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        bool lockAfterStart; // another program's write holds the table once 开始 has read it
+        bool stop;           // 停止 once the fetches are under way (held by the search)
+        std::string server;
+        std::string status;
+    } cases[] = {
+        {"local only", {"13800001234", "13700001234"}, false, false, search.base(), "处理个数:2"},
+        {"answered and stored", {"13800001234", "13910001234"}, false, false, search.base(), "处理个数:2"},
+        {"error statuses",
+         {"13960001234", "13960101234", "13960201234", "13800001234", "13970001234"},
+         false,
+         false,
+         failing.base(),
+         "处理个数:5  联网查询失败 3 个"},
+        {"not found and no answer",
+         {"13930001234", "13920001234", "13910001234"},
+         false,
+         false,
+         search.base(),
+         "处理个数:3  联网查询失败 2 个"},
+        {"answers not stored",
+         {"13800001234", "13980001234", "13980101234"},
+         true,
+         false,
+         failing.base(),
+         "处理个数:3  2 个结果未能保存"},
+        {"stopped", {"13800001234", "13990001234", "13990101234"}, false, true, search.base(), "处理个数:3  已停止"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restoreTable();
+        ListsView view;
+        BatchRun run(view);
+        view.input.assign(c.lines.begin(), c.lines.end());
+        sqlite3* other = nullptr;
+        const int asked = search.received();
+        search.hold(c.stop);
+        start(run, c.server);
+        if (c.lockAfterStart) {
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(databaseFile()).constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        if (c.stop) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return search.received() == asked + 1; }, 10000));
+            run.stop();
+            search.hold(false);
+            ASSERT_TRUE(QTest::qWaitFor([] { return platform::WorkerThread::liveCount() == 0; }, 10000));
+        } else {
+            ASSERT_TRUE(done(view, run));
+        }
+        if (other != nullptr) {
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        EXPECT_EQ(view.processed, fromUtf8(c.status.c_str()));
+
+        // The next 开始 starts the texts again: this time everything is answered and stored.
+        view.input = {"13800001234"};
+        start(run, search.base());
+        ASSERT_TRUE(done(view, run));
+        EXPECT_EQ(view.processed, fromUtf8("处理个数:1"));
+    }
 }

@@ -276,7 +276,7 @@ TEST_F(NetworkWait, AHangingNetworkNeverHoldsTheWindowAndTheRunGivesUpAfterThree
     // Three time-outs in a row, then the rest answered at once with empty texts.
     EXPECT_EQ(silent.connections(), 3);
     EXPECT_TRUE(form->webGaveUp());
-    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:8  网络不通,本次不再联网查询"));
+    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:8  联网查询失败 3 个  网络不通,本次不再联网查询"));
     Rows expected;
     for (const std::string& line : lines) {
         if (line.compare(0, 3, "138") == 0) {
@@ -298,7 +298,8 @@ TEST_F(NetworkWait, AHangingNetworkNeverHoldsTheWindowAndTheRunGivesUpAfterThree
     ASSERT_TRUE(batchDone());
     EXPECT_EQ(silent.connections(), 4);
     EXPECT_FALSE(form->webGaveUp());
-    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:1"));
+    // Its fetch timed out again, one failure of this run; the give-up is forgotten.
+    EXPECT_EQ(form->StatusBar1->panelText(0), fromUtf8("处理个数:1  联网查询失败 1 个"));
 }
 
 TEST_F(NetworkWait, EachMissingPrefixIsAskedOnceAndAllItsKeysGetItsRows)

@@ -221,6 +221,22 @@
         <source>standard input</source>
         <translation>标准输入</translation>
     </message>
+    <message>
+        <source>a UTF-16 text; its numbers are read with --extract</source>
+        <translation>UTF-16 文本,其中的号码须用 --extract 读取</translation>
+    </message>
+    <message>
+        <source>a spreadsheet; its numbers are read with --extract</source>
+        <translation>电子表格,其中的号码须用 --extract 读取</translation>
+    </message>
+    <message>
+        <source>a document; its numbers are read with --extract</source>
+        <translation>文档,其中的号码须用 --extract 读取</translation>
+    </message>
+    <message>
+        <source>%1; read neither as lines nor with --extract</source>
+        <translation>%1,既不能按行读取,也不能用 --extract 读取</translation>
+    </message>
 </context>
 <context>
     <name>tarvel::tools::lookup::LookupCommand</name>

@@ -37,6 +37,29 @@ std::size_t readSome(int fd, char* into, std::size_t size, const std::string& na
     }
 }
 
+// Why a file read without --extract is not read: its lines are not the bytes the line rule
+// reads, so each line would be made up. Empty for a text read as it is.
+std::string notLines(core::FileText::Kind kind)
+{
+    switch (kind) {
+    case core::FileText::Kind::Text:
+        return {};
+    case core::FileText::Kind::Utf16Text:
+        return Texts::tr("a UTF-16 text; its numbers are read with --extract").toStdString();
+    case core::FileText::Kind::Workbook:
+        return Texts::tr("a spreadsheet; its numbers are read with --extract").toStdString();
+    case core::FileText::Kind::Document:
+        return Texts::tr("a document; its numbers are read with --extract").toStdString();
+    }
+    return {};
+}
+
+// The same for a file that --extract refuses as well (a program, a damaged archive).
+std::string notLines(const char* reason)
+{
+    return Texts::tr("%1; read neither as lines nor with --extract").arg(QString::fromUtf8(reason)).toStdString();
+}
+
 } // namespace
 
 InputFiles::InputFiles(const std::vector<std::string>& names, bool toldByBytes)
@@ -69,15 +92,24 @@ InputFiles::InputFiles(const std::vector<std::string>& names, bool toldByBytes)
         } else {
             sizesKnown = false;
         }
-        if (toldByBytes && input.regular) {
+        if (input.regular) {
+            std::string refused;
             try {
-                input.text = core::openFileText(input.fd).text;
+                core::FileText file = core::openFileText(input.fd);
+                if (toldByBytes) {
+                    input.text = std::move(file.text);
+                } else {
+                    refused = notLines(file.kind);
+                }
             } catch (const core::WorkbookError& error) {
+                refused = toldByBytes ? std::string(error.what()) : notLines(error.what());
+            }
+            if (!refused.empty()) {
                 ::close(input.fd);
                 for (const Input& opened : m_inputs) {
                     ::close(opened.fd);
                 }
-                throw ToolFailure(tools::kExitIo, input.name + ": " + error.what());
+                throw ToolFailure(tools::kExitIo, input.name + ": " + refused);
             }
         }
         m_inputs.push_back(std::move(input));

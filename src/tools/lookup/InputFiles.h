@@ -22,7 +22,8 @@ public:
     // UTF-16 is opened as one, to hand out its cells', paragraphs' or characters' texts. Throws
     // ToolFailure (I/O) naming the first one that cannot be opened, or that is refused: a
     // workbook or document that cannot be read, any other file holding a NUL byte in its
-    // first 64 KiB.
+    // first 64 KiB. Read as lines, a regular file is refused as well when it is anything but a
+    // text whose lines are its bytes: a workbook, a document, UTF-16 or a refused file.
     explicit InputFiles(const std::vector<std::string>& names, bool toldByBytes = false);
     ~InputFiles();
     InputFiles(const InputFiles&) = delete;
