@@ -297,6 +297,57 @@ TEST_F(FileText, RefusesADocumentThatBreaksABound)
     }
 }
 
+TEST_F(FileText, APartWhoseBytesDisagreeWithTheirChecksumIsRefused)
+{
+    // A small part ends inside the first read of it, where libzip does not compare its
+    // checksum; a large one takes many reads.
+    std::string rows;
+    std::string paragraphs;
+    for (int i = 1; i <= 20000; ++i) {
+        rows += "<row r=\"" + std::to_string(i) + "\"><c r=\"A" + std::to_string(i) +
+                "\" t=\"inlineStr\"><is><t>13800138000</t></is></c></row>";
+        paragraphs += "<w:p><w:r><w:t>13800138000</w:t></w:r></w:p>";
+    }
+    const std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<sheetData>)";
+    // 64 KiB, what one read inflates.
+    std::string oneRead = sheet + R"(<row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData>)";
+    oneRead += std::string(65536 - oneRead.size() - std::string("</worksheet>").size(), ' ') + "</worksheet>";
+    const std::string document =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* part;
+    } cases[] = {
+        {"a small sheet",
+         Documents::workbook(sheet + R"(<row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData></worksheet>)"),
+         "xl/worksheets/sheet1.xml"},
+        {"a large sheet", Documents::workbook(sheet + rows + "</sheetData></worksheet>"), "xl/worksheets/sheet1.xml"},
+        {"a sheet of one whole read", Documents::workbook(oneRead), "xl/worksheets/sheet1.xml"},
+        {"the workbook's list of sheets",
+         Documents::workbook(sheet + R"(<row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData></worksheet>)"),
+         "xl/workbook.xml"},
+        {"an .ods", Documents::openDocument("application/vnd.oasis.opendocument.spreadsheet", Documents::odsContent()),
+         "content.xml"},
+        {"an .odt", Documents::openDocument("application/vnd.oasis.opendocument.text", Documents::odtContent()),
+         "content.xml"},
+        {"a small Word document", Documents::wordDocument(Documents::docxDocument()), "word/document.xml"},
+        {"a large Word document", Documents::wordDocument(document + paragraphs + "</w:body></w:document>"),
+         "word/document.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome intact = read(file(c.bytes), {}, 1 << 16);
+        EXPECT_EQ(intact.refused, "");
+        EXPECT_NE(intact.text.find("13800138000"), std::string::npos);
+        const Outcome altered = read(file(Documents::withCrcAltered(c.bytes, c.part)), {}, 1 << 16);
+        EXPECT_NE(altered.refused.find(std::string("the part ") + c.part + " does not agree with its checksum"),
+                  std::string::npos)
+            << altered.refused;
+    }
+}
+
 TEST_F(FileText, Utf16IsConvertedAcrossItsBlocksAndWhatIsBrokenIsMarked)
 {
     // A surrogate pair across the 64 KiB boundary of the reading's blocks.
