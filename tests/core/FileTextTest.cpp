@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -140,7 +141,7 @@ TEST_F(FileText, TellsEachFileByItsBytes)
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF张三 13800138000\n", Kind::Text, ""},
         {"GBK", platform::gbk::fromUtf8("张三 13800138000\r\n"), Kind::Text, ""},
         {"Tarvel's own document (RTF)", "{\\rtf1\\ansi\\ansicpg936 13800138000\\par}", Kind::Text, ""},
-        {"a NUL past the first 64 KiB", withNulAt(64 * 1024), Kind::Text, ""},
+        {"a NUL past the first 64 KiB", withNulAt(std::size_t{64} * 1024), Kind::Text, ""},
         {"UTF-16 LE with a byte-order mark", Documents::utf16(utf16, false, true), Kind::Utf16Text, ""},
         {"UTF-16 BE with a byte-order mark", Documents::utf16(utf16, true, true), Kind::Utf16Text, ""},
         {"UTF-16 LE", Documents::utf16(utf16, false, false), Kind::Utf16Text, ""},
@@ -345,6 +346,57 @@ TEST_F(FileText, APartWhoseBytesDisagreeWithTheirChecksumIsRefused)
         EXPECT_NE(altered.refused.find(std::string("the part ") + c.part + " does not agree with its checksum"),
                   std::string::npos)
             << altered.refused;
+    }
+}
+
+TEST_F(FileText, APartNestingItsElementsMoreThan256DeepIsRefused)
+{
+    // depth elements nested in the root of the part, before its end tag: the deepest of them
+    // 1 + depth deep.
+    const auto nested = [](std::string part, int depth) {
+        std::string elements;
+        for (int i = 0; i < depth; ++i) {
+            elements += "<x>";
+        }
+        for (int i = 0; i < depth; ++i) {
+            elements += "</x>";
+        }
+        return part.insert(part.rfind("</"), elements);
+    };
+    const std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<sheetData><row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData>)"
+                              R"(</worksheet>)";
+    const std::string spreadsheet = "application/vnd.oasis.opendocument.spreadsheet";
+    const std::string text = "application/vnd.oasis.opendocument.text";
+    const std::function<std::string(const std::string&)> asSheet = &Documents::workbook;
+    const std::function<std::string(const std::string&)> asOds = [&](const std::string& content) {
+        return Documents::openDocument(spreadsheet, content);
+    };
+    const std::function<std::string(const std::string&)> asOdt = [&](const std::string& content) {
+        return Documents::openDocument(text, content);
+    };
+    const std::function<std::string(const std::string&)> asDocx = &Documents::wordDocument;
+    const struct {
+        const char* what;
+        const std::function<std::string(const std::string&)>& file;
+        std::string part;
+        const char* name;
+    } cases[] = {
+        {"a sheet", asSheet, sheet, "xl/worksheets/sheet1.xml"},
+        {"an .ods", asOds, Documents::odsContent(), "content.xml"},
+        {"an .odt", asOdt, Documents::odtContent(), "content.xml"},
+        {"a Word document", asDocx, Documents::docxDocument(), "word/document.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome deepest = read(file(c.file(nested(c.part, 255))), {}, 1 << 16);
+        EXPECT_EQ(deepest.refused, "");
+        EXPECT_NE(deepest.text.find("13800138000"), std::string::npos);
+        EXPECT_EQ(deepest.text, read(file(c.file(c.part)), {}, 1 << 16).text);
+        const Outcome deeper = read(file(c.file(nested(c.part, 256))), {}, 1 << 16);
+        EXPECT_NE(deeper.refused.find(std::string("the part ") + c.name + " nests its elements more than 256 deep"),
+                  std::string::npos)
+            << deeper.refused;
     }
 }
 

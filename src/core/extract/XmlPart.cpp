@@ -19,6 +19,10 @@ class Texts {
 };
 
 constexpr std::size_t kInflateBlock = std::size_t{64} * 1024;
+// No workbook or document nests its elements this deep; QXmlStreamReader keeps a record per
+// open element, and the readers more, which a small file of nothing but start tags would
+// otherwise grow without end.
+constexpr int kMostDepth = 256;
 
 [[noreturn]] void damaged(const QString& reason)
 {
@@ -90,7 +94,12 @@ QXmlStreamReader::TokenType XmlPart::next()
                     .arg(m_name)
                     .toStdString());
         case QXmlStreamReader::StartElement:
-            ++m_depth;
+            if (++m_depth > kMostDepth) {
+                throw WorkbookError(Texts::tr("the part %1 nests its elements more than %2 deep")
+                                        .arg(m_name)
+                                        .arg(kMostDepth)
+                                        .toStdString());
+            }
             return token;
         case QXmlStreamReader::EndElement:
             m_rootEnded = --m_depth == 0;

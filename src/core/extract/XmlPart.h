@@ -33,7 +33,7 @@ public:
     // The next token; EndDocument once the part's root element has ended and its bytes are
     // all read and agree with the entry's CRC-32. Throws WorkbookError for a part that is no
     // well-formed XML, that holds a document type declaration, that inflates past the limit,
-    // or whose bytes do not agree with their checksum.
+    // whose elements nest more than 256 deep, or whose bytes do not agree with their checksum.
     QXmlStreamReader::TokenType next();
 
     const QXmlStreamReader& xml() const { return m_xml; }
