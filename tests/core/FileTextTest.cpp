@@ -368,7 +368,9 @@ TEST_F(FileText, APartNestingItsElementsMoreThan256DeepIsRefused)
                               R"(</worksheet>)";
     const std::string spreadsheet = "application/vnd.oasis.opendocument.spreadsheet";
     const std::string text = "application/vnd.oasis.opendocument.text";
-    const std::function<std::string(const std::string&)> asSheet = &Documents::workbook;
+    const std::function<std::string(const std::string&)> asSheet = [](const std::string& part) {
+        return Documents::workbook(part);
+    };
     const std::function<std::string(const std::string&)> asOds = [&](const std::string& content) {
         return Documents::openDocument(spreadsheet, content);
     };
@@ -397,6 +399,49 @@ TEST_F(FileText, APartNestingItsElementsMoreThan256DeepIsRefused)
         EXPECT_NE(deeper.refused.find(std::string("the part ") + c.name + " nests its elements more than 256 deep"),
                   std::string::npos)
             << deeper.refused;
+    }
+}
+
+TEST_F(FileText, AnArchiveOfMoreThan100000EntriesIsRefused)
+{
+    // Empty entries after the parts that make the file what it is.
+    const auto fillers = [](int count) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        entries.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            entries.emplace_back("filler/" + std::to_string(i), "");
+        }
+        return entries;
+    };
+    const auto wordDocument = [&](int entries) {
+        std::vector<std::pair<std::string, std::string>> all{{"word/document.xml", Documents::docxDocument()}};
+        const auto more = fillers(entries - 1);
+        all.insert(all.end(), more.begin(), more.end());
+        return Documents::zip(all);
+    };
+    const std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<sheetData><row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData>)"
+                              R"(</worksheet>)";
+    const char* const refused = "the archive holds more than 100,000 entries";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason; // nullptr: read
+    } cases[] = {
+        {"a workbook of 100,000 entries", Documents::workbook(sheet, fillers(100000 - 3)), nullptr},
+        {"a workbook of 100,001 entries", Documents::workbook(sheet, fillers(100001 - 3)), refused},
+        {"a Word document of 100,000 entries", wordDocument(100000), nullptr},
+        {"a Word document of 100,001 entries", wordDocument(100001), refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = read(file(c.bytes), {}, 1 << 16);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.refused, "");
+            EXPECT_NE(outcome.text.find("13800138000"), std::string::npos);
+        } else {
+            EXPECT_NE(outcome.refused.find(c.reason), std::string::npos) << outcome.refused;
+        }
     }
 }
 

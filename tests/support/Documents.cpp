@@ -248,19 +248,22 @@ std::string Documents::wordDocument(const std::string& document)
                 {"word/document.xml", document}});
 }
 
-std::string Documents::workbook(const std::string& sheet)
+std::string Documents::workbook(const std::string& sheet, const std::vector<std::pair<std::string, std::string>>& more)
 {
-    return zip({{"xl/workbook.xml", R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                                    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                                    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-                                    R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-                {"xl/_rels/workbook.xml.rels",
-                 R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                 R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                 R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" )"
-                 R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
-                 R"(</Relationships>)"},
-                {"xl/worksheets/sheet1.xml", sheet}});
+    std::vector<std::pair<std::string, std::string>> entries{
+        {"xl/workbook.xml", R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                            R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" )"
+         R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
+         R"(</Relationships>)"},
+        {"xl/worksheets/sheet1.xml", sheet}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return zip(entries);
 }
 
 namespace {

@@ -22,6 +22,10 @@ class Texts {
     Q_DECLARE_TR_FUNCTIONS(tarvel::core::WorkbookText)
 };
 
+// Far more than any workbook or document holds; each entry costs a record and a name, and the
+// parts are looked up among them.
+constexpr zip_int64_t kMostEntries = 100000;
+
 } // namespace
 
 // libzip's view of the file: reads with pread at the place libzip asks for.
@@ -130,6 +134,12 @@ ZipArchive::ZipArchive(int fd, std::uint64_t size)
         throw WorkbookError(Texts::tr("the archive is damaged: %1").arg(reason).toStdString());
     }
     zip_error_fini(&error);
+    if (zip_get_num_entries(m_zip, 0) > kMostEntries) {
+        zip_discard(m_zip);
+        throw WorkbookError(Texts::tr("the archive holds more than %L1 entries")
+                                .arg(static_cast<qlonglong>(kMostEntries))
+                                .toStdString());
+    }
 }
 
 ZipArchive::~ZipArchive()

@@ -21,7 +21,7 @@ public:
 
     // The archive in the file fd of size bytes (fd not taken over, to stay open while the
     // archive lives); its directory is read and checked against the entries' headers. Throws
-    // WorkbookError when it cannot be read.
+    // WorkbookError when it cannot be read or holds more than 100,000 entries.
     ZipArchive(int fd, std::uint64_t size);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
