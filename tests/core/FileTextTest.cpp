@@ -445,6 +445,77 @@ TEST_F(FileText, AnArchiveOfMoreThan100000EntriesIsRefused)
     }
 }
 
+TEST_F(FileText, AWorkbookNamingASheetTwiceOrMoreSheetsThanItHasPartsIsRefused)
+{
+    // A workbook of the sheets' ids in order, the relationships (id, part) and the sheets
+    // sheet1.xml and sheet2.xml, each of one cell.
+    const auto book = [](const std::vector<const char*>& order,
+                         const std::vector<std::pair<const char*, const char*>>& relationships) {
+        std::string workbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                               R"(<sheets>)";
+        for (const char* id : order) {
+            workbook += std::string(R"(<sheet name=")") + id + R"(" r:id=")" + id + R"("/>)";
+        }
+        workbook += "</sheets></workbook>";
+        std::string rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+        for (const auto& [id, part] : relationships) {
+            rels += std::string(R"(<Relationship Id=")") + id + R"(" Target=")" + part +
+                    R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)";
+        }
+        rels += "</Relationships>";
+        const auto sheet = [](const char* number) {
+            return std::string(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                               R"(<sheetData><row r="1"><c r="A1"><v>)") +
+                   number + "</v></c></row></sheetData></worksheet>";
+        };
+        return Documents::zip({{"xl/workbook.xml", workbook},
+                               {"xl/_rels/workbook.xml.rels", rels},
+                               {"xl/worksheets/sheet1.xml", sheet("13800138000")},
+                               {"xl/worksheets/sheet2.xml", sheet("13912345678")}});
+    };
+    const char* const twice = "the workbook names the sheet xl/worksheets/sheet1.xml more than once";
+    const char* const tooMany = "the workbook names more sheets than its archive holds parts";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* text;   // when read
+        const char* reason; // when refused
+    } cases[] = {
+        {"two sheets in the workbook's order",
+         book({"rId2", "rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}),
+         "13912345678\n13800138000\n", nullptr},
+        {"a relationship the workbook does not list",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}), "13800138000\n",
+         nullptr},
+        {"a sheet listed twice",
+         book({"rId1", "rId2", "rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}),
+         nullptr, twice},
+        {"a sheet of two relationships",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "/xl/worksheets/sheet1.xml"}}), nullptr, twice},
+        {"two relationships of one id to one sheet",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId1", "worksheets/../worksheets/sheet1.xml"}}), nullptr,
+         twice},
+        {"more sheets than parts",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"},
+                         {"rId2", "worksheets/sheet2.xml"},
+                         {"rId3", "worksheets/sheet3.xml"},
+                         {"rId4", "worksheets/sheet4.xml"},
+                         {"rId5", "worksheets/sheet5.xml"}}),
+         nullptr, tooMany},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = read(file(c.bytes));
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.refused, "");
+            EXPECT_EQ(outcome.text, c.text);
+        } else {
+            EXPECT_NE(outcome.refused.find(c.reason), std::string::npos) << outcome.refused;
+        }
+    }
+}
+
 TEST_F(FileText, Utf16IsConvertedAcrossItsBlocksAndWhatIsBrokenIsMarked)
 {
     // A surrogate pair across the 64 KiB boundary of the reading's blocks.

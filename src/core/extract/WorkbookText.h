@@ -27,8 +27,9 @@ public:
     // are no zip archive or the archive holds no xl/workbook.xml: a text to be scanned as
     // such. Reads the archive's directory and the sheets' list and order. Throws
     // WorkbookError when a zip archive cannot be read, a part the workbook names is missing,
-    // or those parts break a limit or hold a document type declaration; no external entity
-    // is ever loaded.
+    // those parts break a limit or hold a document type declaration, or the workbook names a
+    // sheet more than once or more sheets than the archive holds parts (each part is read
+    // once at most); no external entity is ever loaded.
     static std::unique_ptr<WorkbookText> open(int fd, const WorkbookLimits& limits = {},
                                               const std::function<void()>& pace = {});
     // The same for an archive already open that holds xl/workbook.xml.

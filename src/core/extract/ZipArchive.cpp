@@ -147,6 +147,11 @@ ZipArchive::~ZipArchive()
     zip_discard(m_zip);
 }
 
+std::uint64_t ZipArchive::entries() const
+{
+    return static_cast<std::uint64_t>(std::max<zip_int64_t>(zip_get_num_entries(m_zip, 0), 0));
+}
+
 std::int64_t ZipArchive::locate(const std::string& name) const
 {
     return zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE);

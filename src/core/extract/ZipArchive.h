@@ -34,6 +34,9 @@ public:
     // or it cannot be read.
     std::optional<std::string> head(const std::string& name, std::size_t most) const;
 
+    // How many entries the archive holds.
+    std::uint64_t entries() const;
+
     struct zip* handle() const { return m_zip; }
     int fd() const { return m_fd; }
     // Where in the file the last read ended: inside the part being inflated.
