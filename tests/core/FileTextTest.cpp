@@ -516,6 +516,65 @@ TEST_F(FileText, AWorkbookNamingASheetTwiceOrMoreSheetsThanItHasPartsIsRefused)
     }
 }
 
+TEST_F(FileText, AWorkbooksTextIsBoundedByWhatItsArchiveUnpacksTo)
+{
+    // A shared string of 4,000 digits named by each of cells cells: the text grows with the
+    // cells 180 times as fast as the sheet does.
+    const std::string digits(4000, '1');
+    const auto book = [&](int cells) {
+        std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<sheetData>)";
+        for (int i = 0; i < cells; ++i) {
+            sheet += R"(<row><c t="s"><v>0</v></c></row>)";
+        }
+        sheet += "</sheetData></worksheet>";
+        return Documents::zip(
+            {{"xl/workbook.xml", R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                                 R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                                 R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels",
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" )"
+              R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
+              R"(<Relationship Id="rId2" Target="sharedStrings.xml" )"
+              R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"/>)"
+              R"(</Relationships>)"},
+             {"xl/sharedStrings.xml",
+              R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + digits +
+                  "</t></si></sst>"},
+             {"xl/worksheets/sheet1.xml", sheet}});
+    };
+    core::WorkbookLimits looser;
+    looser.textRatio = 1000;
+    core::WorkbookLimits capped = looser;
+    capped.textBytes = std::uint64_t{1024} * 1024;
+    const struct {
+        const char* what;
+        int cells;
+        core::WorkbookLimits limits;
+        const char* reason; // nullptr: read
+    } cases[] = {
+        {"ten cells", 10, {}, nullptr},
+        {"2,000 cells", 2000, {}, "the workbook gives more than 64 times the text its archive unpacks to"},
+        {"2,000 cells, 1,000 times allowed", 2000, looser, nullptr},
+        {"2,000 cells, 1 MiB allowed", 2000, capped, "the workbook gives more than 1 MiB of text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = read(file(book(c.cells)), c.limits, 1 << 16);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.refused, "");
+            std::string text;
+            for (int i = 0; i < c.cells; ++i) {
+                text += digits + "\n";
+            }
+            EXPECT_EQ(outcome.text, text);
+        } else {
+            EXPECT_NE(outcome.refused.find(c.reason), std::string::npos) << outcome.refused;
+        }
+    }
+}
+
 TEST_F(FileText, Utf16IsConvertedAcrossItsBlocksAndWhatIsBrokenIsMarked)
 {
     // A surrogate pair across the 64 KiB boundary of the reading's blocks.

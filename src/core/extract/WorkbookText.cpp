@@ -259,6 +259,13 @@ std::unique_ptr<WorkbookText> WorkbookText::open(std::unique_ptr<ZipArchive> arc
     book->m_limits = limits;
     book->m_pace = pace;
     book->m_archive = std::move(archive);
+    const std::uint64_t unpacked = book->m_archive->unpackedSize();
+    const std::uint64_t byRatio =
+        limits.textRatio != 0 && unpacked > std::numeric_limits<std::uint64_t>::max() / limits.textRatio
+            ? std::numeric_limits<std::uint64_t>::max()
+            : unpacked * limits.textRatio;
+    book->m_byRatio = byRatio < limits.textBytes;
+    book->m_mostText = std::min(byRatio, limits.textBytes);
 
     WorkbookLinks links;
     {
@@ -351,6 +358,16 @@ std::size_t WorkbookText::read(char* buffer, std::size_t capacity)
         }
     }
     const std::size_t n = std::min(capacity, m_out.size() - m_outAt);
+    m_given += n;
+    if (m_given > m_mostText) {
+        throw WorkbookError(m_byRatio
+                                ? Texts::tr("the workbook gives more than %1 times the text its archive unpacks to")
+                                      .arg(m_limits.textRatio)
+                                      .toStdString()
+                                : Texts::tr("the workbook gives more than %L1 MiB of text")
+                                      .arg(m_limits.textBytes / (std::uint64_t{1024} * 1024))
+                                      .toStdString());
+    }
     std::memcpy(buffer, m_out.data() + m_outAt, n);
     m_outAt += n;
     return n;

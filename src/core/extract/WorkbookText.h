@@ -108,6 +108,9 @@ private:
 
     std::string m_out; // text not handed out yet, from m_outAt on
     std::size_t m_outAt = 0;
+    std::uint64_t m_given = 0;    // the text handed out so far
+    std::uint64_t m_mostText = 0; // and the most there may be
+    bool m_byRatio = false;       // whether that is the archive's size times textRatio
 };
 
 // The digits of a number written as XML Schema writes a double ("13800138000",

@@ -36,6 +36,8 @@ public:
 
     // How many entries the archive holds.
     std::uint64_t entries() const;
+    // What all its entries unpack to, as its directory gives their sizes.
+    std::uint64_t unpackedSize() const;
 
     struct zip* handle() const { return m_zip; }
     int fd() const { return m_fd; }
