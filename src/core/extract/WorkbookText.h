@@ -42,7 +42,8 @@ public:
     // Fills buffer with up to capacity next bytes of the cells' texts (UTF-8), each cell's
     // text followed by a line end, so that no two cells run together; 0 at the end. Throws
     // WorkbookError as open() does, for the sheets and the shared strings, which the first
-    // call starts reading on a thread of its own. A shared string is the text of its runs,
+    // call starts reading on a thread of its own, and once the text runs past the limits'
+    // textRatio or textBytes. A shared string is the text of its runs,
     // less their phonetic guides; an inline string likewise; a formula's text result as it
     // is; a number that is whole as its digits, also when stored in exponent form
     // ("1.3800138E10" gives "13800138000"); other numbers, truth values and errors give an
