@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -140,7 +141,7 @@ TEST_F(FileText, TellsEachFileByItsBytes)
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF张三 13800138000\n", Kind::Text, ""},
         {"GBK", platform::gbk::fromUtf8("张三 13800138000\r\n"), Kind::Text, ""},
         {"Tarvel's own document (RTF)", "{\\rtf1\\ansi\\ansicpg936 13800138000\\par}", Kind::Text, ""},
-        {"a NUL past the first 64 KiB", withNulAt(64 * 1024), Kind::Text, ""},
+        {"a NUL past the first 64 KiB", withNulAt(std::size_t{64} * 1024), Kind::Text, ""},
         {"UTF-16 LE with a byte-order mark", Documents::utf16(utf16, false, true), Kind::Utf16Text, ""},
         {"UTF-16 BE with a byte-order mark", Documents::utf16(utf16, true, true), Kind::Utf16Text, ""},
         {"UTF-16 LE", Documents::utf16(utf16, false, false), Kind::Utf16Text, ""},
@@ -294,6 +295,283 @@ TEST_F(FileText, RefusesADocumentThatBreaksABound)
         SCOPED_TRACE(c.what);
         EXPECT_NE(read(file(c.bytes), c.limits).refused.find(c.reason), std::string::npos)
             << read(file(c.bytes), c.limits).refused;
+    }
+}
+
+TEST_F(FileText, APartWhoseBytesDisagreeWithTheirChecksumIsRefused)
+{
+    // A small part ends inside the first read of it, where libzip does not compare its
+    // checksum; a large one takes many reads.
+    std::string rows;
+    std::string paragraphs;
+    for (int i = 1; i <= 20000; ++i) {
+        rows += "<row r=\"" + std::to_string(i) + "\"><c r=\"A" + std::to_string(i) +
+                "\" t=\"inlineStr\"><is><t>13800138000</t></is></c></row>";
+        paragraphs += "<w:p><w:r><w:t>13800138000</w:t></w:r></w:p>";
+    }
+    const std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<sheetData>)";
+    // 64 KiB, what one read inflates.
+    std::string oneRead = sheet + R"(<row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData>)";
+    oneRead += std::string(65536 - oneRead.size() - std::string("</worksheet>").size(), ' ') + "</worksheet>";
+    const std::string document =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* part;
+    } cases[] = {
+        {"a small sheet",
+         Documents::workbook(sheet + R"(<row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData></worksheet>)"),
+         "xl/worksheets/sheet1.xml"},
+        {"a large sheet", Documents::workbook(sheet + rows + "</sheetData></worksheet>"), "xl/worksheets/sheet1.xml"},
+        {"a sheet of one whole read", Documents::workbook(oneRead), "xl/worksheets/sheet1.xml"},
+        {"the workbook's list of sheets",
+         Documents::workbook(sheet + R"(<row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData></worksheet>)"),
+         "xl/workbook.xml"},
+        {"an .ods", Documents::openDocument("application/vnd.oasis.opendocument.spreadsheet", Documents::odsContent()),
+         "content.xml"},
+        {"an .odt", Documents::openDocument("application/vnd.oasis.opendocument.text", Documents::odtContent()),
+         "content.xml"},
+        {"a small Word document", Documents::wordDocument(Documents::docxDocument()), "word/document.xml"},
+        {"a large Word document", Documents::wordDocument(document + paragraphs + "</w:body></w:document>"),
+         "word/document.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome intact = read(file(c.bytes), {}, 1 << 16);
+        EXPECT_EQ(intact.refused, "");
+        EXPECT_NE(intact.text.find("13800138000"), std::string::npos);
+        const Outcome altered = read(file(Documents::withCrcAltered(c.bytes, c.part)), {}, 1 << 16);
+        EXPECT_NE(altered.refused.find(std::string("the part ") + c.part + " does not agree with its checksum"),
+                  std::string::npos)
+            << altered.refused;
+    }
+}
+
+TEST_F(FileText, APartNestingItsElementsMoreThan256DeepIsRefused)
+{
+    // depth elements nested in the root of the part, before its end tag: the deepest of them
+    // 1 + depth deep.
+    const auto nested = [](std::string part, int depth) {
+        std::string elements;
+        for (int i = 0; i < depth; ++i) {
+            elements += "<x>";
+        }
+        for (int i = 0; i < depth; ++i) {
+            elements += "</x>";
+        }
+        return part.insert(part.rfind("</"), elements);
+    };
+    const std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<sheetData><row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData>)"
+                              R"(</worksheet>)";
+    const std::string spreadsheet = "application/vnd.oasis.opendocument.spreadsheet";
+    const std::string text = "application/vnd.oasis.opendocument.text";
+    const std::function<std::string(const std::string&)> asSheet = [](const std::string& part) {
+        return Documents::workbook(part);
+    };
+    const std::function<std::string(const std::string&)> asOds = [&](const std::string& content) {
+        return Documents::openDocument(spreadsheet, content);
+    };
+    const std::function<std::string(const std::string&)> asOdt = [&](const std::string& content) {
+        return Documents::openDocument(text, content);
+    };
+    const std::function<std::string(const std::string&)> asDocx = &Documents::wordDocument;
+    const struct {
+        const char* what;
+        const std::function<std::string(const std::string&)>& file;
+        std::string part;
+        const char* name;
+    } cases[] = {
+        {"a sheet", asSheet, sheet, "xl/worksheets/sheet1.xml"},
+        {"an .ods", asOds, Documents::odsContent(), "content.xml"},
+        {"an .odt", asOdt, Documents::odtContent(), "content.xml"},
+        {"a Word document", asDocx, Documents::docxDocument(), "word/document.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome deepest = read(file(c.file(nested(c.part, 255))), {}, 1 << 16);
+        EXPECT_EQ(deepest.refused, "");
+        EXPECT_NE(deepest.text.find("13800138000"), std::string::npos);
+        EXPECT_EQ(deepest.text, read(file(c.file(c.part)), {}, 1 << 16).text);
+        const Outcome deeper = read(file(c.file(nested(c.part, 256))), {}, 1 << 16);
+        EXPECT_NE(deeper.refused.find(std::string("the part ") + c.name + " nests its elements more than 256 deep"),
+                  std::string::npos)
+            << deeper.refused;
+    }
+}
+
+TEST_F(FileText, AnArchiveOfMoreThan100000EntriesIsRefused)
+{
+    // Empty entries after the parts that make the file what it is.
+    const auto fillers = [](int count) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        entries.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            entries.emplace_back("filler/" + std::to_string(i), "");
+        }
+        return entries;
+    };
+    const auto wordDocument = [&](int entries) {
+        std::vector<std::pair<std::string, std::string>> all{{"word/document.xml", Documents::docxDocument()}};
+        const auto more = fillers(entries - 1);
+        all.insert(all.end(), more.begin(), more.end());
+        return Documents::zip(all);
+    };
+    const std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<sheetData><row r="1"><c r="A1"><v>13800138000</v></c></row></sheetData>)"
+                              R"(</worksheet>)";
+    const char* const refused = "the archive holds more than 100,000 entries";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason; // nullptr: read
+    } cases[] = {
+        {"a workbook of 100,000 entries", Documents::workbook(sheet, fillers(100000 - 3)), nullptr},
+        {"a workbook of 100,001 entries", Documents::workbook(sheet, fillers(100001 - 3)), refused},
+        {"a Word document of 100,000 entries", wordDocument(100000), nullptr},
+        {"a Word document of 100,001 entries", wordDocument(100001), refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = read(file(c.bytes), {}, 1 << 16);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.refused, "");
+            EXPECT_NE(outcome.text.find("13800138000"), std::string::npos);
+        } else {
+            EXPECT_NE(outcome.refused.find(c.reason), std::string::npos) << outcome.refused;
+        }
+    }
+}
+
+TEST_F(FileText, AWorkbookNamingASheetTwiceOrMoreSheetsThanItHasPartsIsRefused)
+{
+    // A workbook of the sheets' ids in order, the relationships (id, part) and the sheets
+    // sheet1.xml and sheet2.xml, each of one cell.
+    const auto book = [](const std::vector<const char*>& order,
+                         const std::vector<std::pair<const char*, const char*>>& relationships) {
+        std::string workbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                               R"(<sheets>)";
+        for (const char* id : order) {
+            workbook += std::string(R"(<sheet name=")") + id + R"(" r:id=")" + id + R"("/>)";
+        }
+        workbook += "</sheets></workbook>";
+        std::string rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+        for (const auto& [id, part] : relationships) {
+            rels += std::string(R"(<Relationship Id=")") + id + R"(" Target=")" + part +
+                    R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)";
+        }
+        rels += "</Relationships>";
+        const auto sheet = [](const char* number) {
+            return std::string(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                               R"(<sheetData><row r="1"><c r="A1"><v>)") +
+                   number + "</v></c></row></sheetData></worksheet>";
+        };
+        return Documents::zip({{"xl/workbook.xml", workbook},
+                               {"xl/_rels/workbook.xml.rels", rels},
+                               {"xl/worksheets/sheet1.xml", sheet("13800138000")},
+                               {"xl/worksheets/sheet2.xml", sheet("13912345678")}});
+    };
+    const char* const twice = "the workbook names the sheet xl/worksheets/sheet1.xml more than once";
+    const char* const tooMany = "the workbook names more sheets than its archive holds parts";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* text;   // when read
+        const char* reason; // when refused
+    } cases[] = {
+        {"two sheets in the workbook's order",
+         book({"rId2", "rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}),
+         "13912345678\n13800138000\n", nullptr},
+        {"a relationship the workbook does not list",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}), "13800138000\n",
+         nullptr},
+        {"a sheet listed twice",
+         book({"rId1", "rId2", "rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}}),
+         nullptr, twice},
+        {"a sheet of two relationships",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "/xl/worksheets/sheet1.xml"}}), nullptr, twice},
+        {"two relationships of one id to one sheet",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"}, {"rId1", "worksheets/../worksheets/sheet1.xml"}}), nullptr,
+         twice},
+        {"more sheets than parts",
+         book({"rId1"}, {{"rId1", "worksheets/sheet1.xml"},
+                         {"rId2", "worksheets/sheet2.xml"},
+                         {"rId3", "worksheets/sheet3.xml"},
+                         {"rId4", "worksheets/sheet4.xml"},
+                         {"rId5", "worksheets/sheet5.xml"}}),
+         nullptr, tooMany},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = read(file(c.bytes));
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.refused, "");
+            EXPECT_EQ(outcome.text, c.text);
+        } else {
+            EXPECT_NE(outcome.refused.find(c.reason), std::string::npos) << outcome.refused;
+        }
+    }
+}
+
+TEST_F(FileText, AWorkbooksTextIsBoundedByWhatItsArchiveUnpacksTo)
+{
+    // A shared string of 4,000 digits named by each of cells cells: the text grows with the
+    // cells 180 times as fast as the sheet does.
+    const std::string digits(4000, '1');
+    const auto book = [&](int cells) {
+        std::string sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                            R"(<sheetData>)";
+        for (int i = 0; i < cells; ++i) {
+            sheet += R"(<row><c t="s"><v>0</v></c></row>)";
+        }
+        sheet += "</sheetData></worksheet>";
+        return Documents::zip(
+            {{"xl/workbook.xml", R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                                 R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                                 R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels",
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" )"
+              R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
+              R"(<Relationship Id="rId2" Target="sharedStrings.xml" )"
+              R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"/>)"
+              R"(</Relationships>)"},
+             {"xl/sharedStrings.xml",
+              R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + digits +
+                  "</t></si></sst>"},
+             {"xl/worksheets/sheet1.xml", sheet}});
+    };
+    core::WorkbookLimits looser;
+    looser.textRatio = 1000;
+    core::WorkbookLimits capped = looser;
+    capped.textBytes = std::uint64_t{1024} * 1024;
+    const struct {
+        const char* what;
+        int cells;
+        core::WorkbookLimits limits;
+        const char* reason; // nullptr: read
+    } cases[] = {
+        {"ten cells", 10, {}, nullptr},
+        {"2,000 cells", 2000, {}, "the workbook gives more than 64 times the text its archive unpacks to"},
+        {"2,000 cells, 1,000 times allowed", 2000, looser, nullptr},
+        {"2,000 cells, 1 MiB allowed", 2000, capped, "the workbook gives more than 1 MiB of text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = read(file(book(c.cells)), c.limits, 1 << 16);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(outcome.refused, "");
+            std::string text;
+            for (int i = 0; i < c.cells; ++i) {
+                text += digits + "\n";
+            }
+            EXPECT_EQ(outcome.text, text);
+        } else {
+            EXPECT_NE(outcome.refused.find(c.reason), std::string::npos) << outcome.refused;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <cstdint>
+
 #include <zip.h>
 
 namespace tarvel::testsupport {
@@ -244,6 +246,64 @@ std::string Documents::wordDocument(const std::string& document)
     return zip({{"[Content_Types].xml", R"(<?xml version="1.0" encoding="UTF-8"?><Types )"
                                         R"(xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
                 {"word/document.xml", document}});
+}
+
+std::string Documents::workbook(const std::string& sheet, const std::vector<std::pair<std::string, std::string>>& more)
+{
+    std::vector<std::pair<std::string, std::string>> entries{
+        {"xl/workbook.xml", R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                            R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml" )"
+         R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>)"
+         R"(</Relationships>)"},
+        {"xl/worksheets/sheet1.xml", sheet}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return zip(entries);
+}
+
+namespace {
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, std::size_t width)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    }
+    return value;
+}
+
+} // namespace
+
+std::string Documents::withCrcAltered(std::string archive, const std::string& name)
+{
+    // The directory's end record, with no comment after it, as libzip writes it.
+    const std::size_t end = archive.rfind(std::string("PK\x05\x06", 4));
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos) {
+        return archive;
+    }
+    const std::uint32_t entries = littleEndian(archive, end + 10, 2);
+    std::size_t at = littleEndian(archive, end + 16, 4);
+    bool altered = false;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t nameSize = littleEndian(archive, at + 28, 2);
+        const std::size_t next =
+            at + 46 + nameSize + littleEndian(archive, at + 30, 2) + littleEndian(archive, at + 32, 2);
+        if (archive.compare(at + 46, nameSize, name) == 0) {
+            const std::size_t local = littleEndian(archive, at + 42, 4);
+            archive.at(at + 16) = static_cast<char>(archive.at(at + 16) ^ 0x5a);
+            archive.at(local + 14) = static_cast<char>(archive.at(local + 14) ^ 0x5a);
+            altered = true;
+        }
+        at = next;
+    }
+    EXPECT_TRUE(altered) << name;
+    return archive;
 }
 
 std::string Documents::utf16(const std::string& text, bool bigEndian, bool byteOrderMark)

@@ -42,6 +42,13 @@ public:
     // An OpenDocument file of the mimetype and content.xml; a Word document of document.xml.
     static std::string openDocument(const std::string& mimetype, const std::string& content);
     static std::string wordDocument(const std::string& document);
+    // An .xlsx workbook of the one worksheet sheet (xl/worksheets/sheet1.xml) and the entries
+    // more after its parts.
+    static std::string workbook(const std::string& sheet,
+                                const std::vector<std::pair<std::string, std::string>>& more = {});
+    // The archive with the CRC-32 its directory and its local header give the entry name
+    // changed, the bytes left as they are.
+    static std::string withCrcAltered(std::string archive, const std::string& name);
     // text (UTF-8) in UTF-16, big-endian or not, led by a byte-order mark or not.
     static std::string utf16(const std::string& text, bool bigEndian, bool byteOrderMark);
 

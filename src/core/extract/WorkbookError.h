@@ -33,6 +33,11 @@ struct WorkbookLimits {
     // document's text, may unpack to: read as it inflates and never held, it costs time alone,
     // and a sheet of a million cells takes about 110 MB there.
     std::uint64_t contentBytes = std::uint64_t{256} * 1024 * 1024;
+    // The most text an .xlsx workbook gives in all, a shared string counted each time a cell
+    // names it: textRatio times what the archive's parts unpack to by its directory, and never
+    // more than textBytes. Real workbooks give less than what they unpack to.
+    std::uint64_t textRatio = 64;
+    std::uint64_t textBytes = std::uint64_t{1024} * 1024 * 1024;
 };
 
 } // namespace tarvel::core

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -29,6 +30,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace tarvel::core {
 namespace {
@@ -210,9 +212,23 @@ std::string partName(const QString& target)
 
 // Where the relationships of xl/workbook.xml lead: the worksheets by id, and the shared strings.
 struct WorkbookLinks {
-    std::vector<std::pair<QString, std::string>> sheets; // id, part name
+    QHash<QString, std::vector<std::string>> sheets; // the part names by id, in the order given
+    std::size_t sheetCount = 0;
     std::string sharedStrings;
 };
+
+// A workbook names each sheet once and cannot name more sheets than its archive holds parts:
+// otherwise a small file could have one part read over and over.
+[[noreturn]] void tooManySheets()
+{
+    throw WorkbookError(Texts::tr("the workbook names more sheets than its archive holds parts").toStdString());
+}
+
+[[noreturn]] void namedTwice(const std::string& sheet)
+{
+    throw WorkbookError(
+        Texts::tr("the workbook names the sheet %1 more than once").arg(QString::fromStdString(sheet)).toStdString());
+}
 
 } // namespace
 
@@ -243,10 +259,18 @@ std::unique_ptr<WorkbookText> WorkbookText::open(std::unique_ptr<ZipArchive> arc
     book->m_limits = limits;
     book->m_pace = pace;
     book->m_archive = std::move(archive);
+    const std::uint64_t unpacked = book->m_archive->unpackedSize();
+    const std::uint64_t byRatio =
+        limits.textRatio != 0 && unpacked > std::numeric_limits<std::uint64_t>::max() / limits.textRatio
+            ? std::numeric_limits<std::uint64_t>::max()
+            : unpacked * limits.textRatio;
+    book->m_byRatio = byRatio < limits.textBytes;
+    book->m_mostText = std::min(byRatio, limits.textBytes);
 
     WorkbookLinks links;
     {
         XmlPart rels(*book->m_archive, "xl/_rels/workbook.xml.rels", limits.partBytes, book->m_pace);
+        std::unordered_set<std::string> targets;
         for (QXmlStreamReader::TokenType token; (token = rels.next()) != QXmlStreamReader::EndDocument;) {
             if (token != QXmlStreamReader::StartElement || !named(rels.xml(), "Relationship")) {
                 continue;
@@ -258,7 +282,14 @@ std::unique_ptr<WorkbookText> WorkbookText::open(std::unique_ptr<ZipArchive> arc
             const QStringView type = attributes.value(QLatin1String("Type"));
             const QString target = attributes.value(QLatin1String("Target")).toString();
             if (type.endsWith(QLatin1String("/worksheet"))) {
-                links.sheets.emplace_back(attributes.value(QLatin1String("Id")).toString(), partName(target));
+                if (++links.sheetCount > book->m_archive->entries()) {
+                    tooManySheets();
+                }
+                std::string name = partName(target);
+                if (!targets.insert(name).second) {
+                    namedTwice(name);
+                }
+                links.sheets[attributes.value(QLatin1String("Id")).toString()].push_back(std::move(name));
             } else if (type.endsWith(QLatin1String("/sharedStrings"))) {
                 links.sharedStrings = partName(target);
             }
@@ -267,6 +298,7 @@ std::unique_ptr<WorkbookText> WorkbookText::open(std::unique_ptr<ZipArchive> arc
     {
         // The sheets in the workbook's order; a chart sheet's id leads to no worksheet.
         XmlPart workbook(*book->m_archive, "xl/workbook.xml", limits.partBytes, book->m_pace, true);
+        std::unordered_set<std::string> given;
         for (QXmlStreamReader::TokenType token; (token = workbook.next()) != QXmlStreamReader::EndDocument;) {
             if (token != QXmlStreamReader::StartElement || !named(workbook.xml(), "sheet")) {
                 continue;
@@ -276,10 +308,18 @@ std::unique_ptr<WorkbookText> WorkbookText::open(std::unique_ptr<ZipArchive> arc
                 if (attribute.name() != QLatin1String("id") || attribute.namespaceUri().isEmpty()) {
                     continue;
                 }
-                for (const auto& [id, name] : links.sheets) {
-                    if (id == attribute.value()) {
-                        book->m_sheets.push_back(name);
+                const auto found = links.sheets.constFind(attribute.value().toString());
+                if (found == links.sheets.cend()) {
+                    continue;
+                }
+                for (const std::string& name : *found) {
+                    if (book->m_sheets.size() == book->m_archive->entries()) {
+                        tooManySheets();
                     }
+                    if (!given.insert(name).second) {
+                        namedTwice(name);
+                    }
+                    book->m_sheets.push_back(name);
                 }
             }
         }
@@ -318,6 +358,16 @@ std::size_t WorkbookText::read(char* buffer, std::size_t capacity)
         }
     }
     const std::size_t n = std::min(capacity, m_out.size() - m_outAt);
+    m_given += n;
+    if (m_given > m_mostText) {
+        throw WorkbookError(m_byRatio
+                                ? Texts::tr("the workbook gives more than %1 times the text its archive unpacks to")
+                                      .arg(m_limits.textRatio)
+                                      .toStdString()
+                                : Texts::tr("the workbook gives more than %L1 MiB of text")
+                                      .arg(m_limits.textBytes / (std::uint64_t{1024} * 1024))
+                                      .toStdString());
+    }
     std::memcpy(buffer, m_out.data() + m_outAt, n);
     m_outAt += n;
     return n;

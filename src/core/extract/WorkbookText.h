@@ -27,8 +27,9 @@ public:
     // are no zip archive or the archive holds no xl/workbook.xml: a text to be scanned as
     // such. Reads the archive's directory and the sheets' list and order. Throws
     // WorkbookError when a zip archive cannot be read, a part the workbook names is missing,
-    // or those parts break a limit or hold a document type declaration; no external entity
-    // is ever loaded.
+    // those parts break a limit or hold a document type declaration, or the workbook names a
+    // sheet more than once or more sheets than the archive holds parts (each part is read
+    // once at most); no external entity is ever loaded.
     static std::unique_ptr<WorkbookText> open(int fd, const WorkbookLimits& limits = {},
                                               const std::function<void()>& pace = {});
     // The same for an archive already open that holds xl/workbook.xml.
@@ -41,7 +42,8 @@ public:
     // Fills buffer with up to capacity next bytes of the cells' texts (UTF-8), each cell's
     // text followed by a line end, so that no two cells run together; 0 at the end. Throws
     // WorkbookError as open() does, for the sheets and the shared strings, which the first
-    // call starts reading on a thread of its own. A shared string is the text of its runs,
+    // call starts reading on a thread of its own, and once the text runs past the limits'
+    // textRatio or textBytes. A shared string is the text of its runs,
     // less their phonetic guides; an inline string likewise; a formula's text result as it
     // is; a number that is whole as its digits, also when stored in exponent form
     // ("1.3800138E10" gives "13800138000"); other numbers, truth values and errors give an
@@ -107,6 +109,9 @@ private:
 
     std::string m_out; // text not handed out yet, from m_outAt on
     std::size_t m_outAt = 0;
+    std::uint64_t m_given = 0;    // the text handed out so far
+    std::uint64_t m_mostText = 0; // and the most there may be
+    bool m_byRatio = false;       // whether that is the archive's size times textRatio
 };
 
 // The digits of a number written as XML Schema writes a double ("13800138000",

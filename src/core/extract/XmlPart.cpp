@@ -1,4 +1,6 @@
-// Inflated by libzip in blocks of 64 KiB, each fed to QXmlStreamReader as it comes.
+// Inflated by libzip in blocks of 64 KiB, each fed to QXmlStreamReader as it comes. The
+// checksum is kept here as the blocks come: libzip compares its own only when a read asks for
+// more than the part has left, so a part whose end falls inside one read would pass unchecked.
 #include "XmlPart.h"
 
 #include "WorkbookError.h"
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <zip.h>
+#include <zlib.h>
 
 namespace tarvel::core {
 namespace {
@@ -16,6 +19,10 @@ class Texts {
 };
 
 constexpr std::size_t kInflateBlock = std::size_t{64} * 1024;
+// No workbook or document nests its elements this deep; QXmlStreamReader keeps a record per
+// open element, and the readers more, which a small file of nothing but start tags would
+// otherwise grow without end.
+constexpr int kMostDepth = 256;
 
 [[noreturn]] void damaged(const QString& reason)
 {
@@ -36,6 +43,14 @@ XmlPart::XmlPart(const ZipArchive& archive, const std::string& name, std::uint64
         damaged(Texts::tr("the archive lacks the part %1").arg(m_name));
     }
     m_xml.setNamespaceProcessing(namespaces);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.handle(), static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_CRC) != 0) {
+        m_storedCrc = stat.crc;
+        m_hasCrc = true;
+    }
+    m_crc = crc32(0L, Z_NULL, 0);
     m_file = zip_fopen_index(archive.handle(), static_cast<zip_uint64_t>(index), 0);
     if (m_file == nullptr) {
         damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_strerror(archive.handle()))));
@@ -65,6 +80,13 @@ QXmlStreamReader::TokenType XmlPart::next()
                 malformed();
             }
             return QXmlStreamReader::EndDocument;
+        case QXmlStreamReader::EndDocument:
+            // The reader may end at the root's end with bytes still to come: they are read
+            // all the same, for the part's checksum.
+            while (!m_ended) {
+                feed(false);
+            }
+            return token;
         case QXmlStreamReader::DTD:
             // Refused before any entity it declares could be used; none is ever loaded.
             throw WorkbookError(
@@ -72,7 +94,12 @@ QXmlStreamReader::TokenType XmlPart::next()
                     .arg(m_name)
                     .toStdString());
         case QXmlStreamReader::StartElement:
-            ++m_depth;
+            if (++m_depth > kMostDepth) {
+                throw WorkbookError(Texts::tr("the part %1 nests its elements more than %2 deep")
+                                        .arg(m_name)
+                                        .arg(kMostDepth)
+                                        .toStdString());
+            }
             return token;
         case QXmlStreamReader::EndElement:
             m_rootEnded = --m_depth == 0;
@@ -83,16 +110,21 @@ QXmlStreamReader::TokenType XmlPart::next()
     }
 }
 
-void XmlPart::feed()
+void XmlPart::feed(bool parse)
 {
     const zip_int64_t got = zip_fread(m_file, m_block.data(), m_block.size());
     if (got < 0) {
+        if (zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_CRC) {
+            badSum();
+        }
         damaged(QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_file_strerror(m_file))));
     }
     if (got == 0) {
         m_ended = true;
+        checkSum();
         return;
     }
+    m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(m_block.data()), static_cast<uInt>(got));
     m_inflated += static_cast<std::uint64_t>(got);
     if (m_inflated > m_limit) {
         throw WorkbookError(Texts::tr("the part %1 unpacks to more than %2 MiB")
@@ -100,10 +132,24 @@ void XmlPart::feed()
                                 .arg(m_limit / (std::uint64_t{1024} * 1024))
                                 .toStdString());
     }
-    m_xml.addData(QByteArray(m_block.data(), static_cast<qsizetype>(got)));
+    if (parse) {
+        m_xml.addData(QByteArray(m_block.data(), static_cast<qsizetype>(got)));
+    }
     if (m_pace) {
         m_pace();
     }
+}
+
+void XmlPart::checkSum() const
+{
+    if (m_hasCrc && (m_crc & 0xffffffffUL) != m_storedCrc) {
+        badSum();
+    }
+}
+
+void XmlPart::badSum() const
+{
+    damaged(Texts::tr("the part %1 does not agree with its checksum").arg(m_name));
 }
 
 void XmlPart::malformed() const

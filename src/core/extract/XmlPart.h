@@ -31,9 +31,9 @@ public:
     XmlPart& operator=(const XmlPart&) = delete;
 
     // The next token; EndDocument once the part's root element has ended and its bytes are
-    // all read (libzip checks them against their checksum there). Throws WorkbookError for a
-    // part that is no well-formed XML, that holds a document type declaration, or that
-    // inflates past the limit.
+    // all read and agree with the entry's CRC-32. Throws WorkbookError for a part that is no
+    // well-formed XML, that holds a document type declaration, that inflates past the limit,
+    // whose elements nest more than 256 deep, or whose bytes do not agree with their checksum.
     QXmlStreamReader::TokenType next();
 
     const QXmlStreamReader& xml() const { return m_xml; }
@@ -51,7 +51,11 @@ public:
     static void appendUtf8(std::string& out, QStringView text);
 
 private:
-    void feed();
+    // Inflates the next block, for the reader to parse unless parse is false (bytes after the
+    // document's end); sets m_ended, its checksum compared, once the part's bytes are all read.
+    void feed(bool parse = true);
+    void checkSum() const;
+    [[noreturn]] void badSum() const;
     [[noreturn]] void malformed() const;
 
     QString m_name;
@@ -59,6 +63,11 @@ private:
     const std::function<void()>& m_pace;
     std::string m_block;
     zip_file* m_file = nullptr;
+    // The entry's CRC-32 as the archive gives it, when it gives one, and that of the bytes
+    // inflated so far.
+    std::uint32_t m_storedCrc = 0;
+    bool m_hasCrc = false;
+    unsigned long m_crc = 0;
     QXmlStreamReader m_xml;
     std::uint64_t m_inflated = 0;
     int m_depth = 0;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 namespace tarvel::core {
@@ -21,6 +22,10 @@ namespace {
 class Texts {
     Q_DECLARE_TR_FUNCTIONS(tarvel::core::WorkbookText)
 };
+
+// Far more than any workbook or document holds; each entry costs a record and a name, and the
+// parts are looked up among them.
+constexpr zip_int64_t kMostEntries = 100000;
 
 } // namespace
 
@@ -130,11 +135,36 @@ ZipArchive::ZipArchive(int fd, std::uint64_t size)
         throw WorkbookError(Texts::tr("the archive is damaged: %1").arg(reason).toStdString());
     }
     zip_error_fini(&error);
+    if (zip_get_num_entries(m_zip, 0) > kMostEntries) {
+        zip_discard(m_zip);
+        throw WorkbookError(Texts::tr("the archive holds more than %L1 entries")
+                                .arg(static_cast<qlonglong>(kMostEntries))
+                                .toStdString());
+    }
 }
 
 ZipArchive::~ZipArchive()
 {
     zip_discard(m_zip);
+}
+
+std::uint64_t ZipArchive::entries() const
+{
+    return static_cast<std::uint64_t>(std::max<zip_int64_t>(zip_get_num_entries(m_zip, 0), 0));
+}
+
+std::uint64_t ZipArchive::unpackedSize() const
+{
+    std::uint64_t total = 0;
+    const std::uint64_t count = entries();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_zip, i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
+            total += std::min<std::uint64_t>(stat.size, std::numeric_limits<std::uint64_t>::max() - total);
+        }
+    }
+    return total;
 }
 
 std::int64_t ZipArchive::locate(const std::string& name) const

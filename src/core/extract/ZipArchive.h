@@ -21,7 +21,7 @@ public:
 
     // The archive in the file fd of size bytes (fd not taken over, to stay open while the
     // archive lives); its directory is read and checked against the entries' headers. Throws
-    // WorkbookError when it cannot be read.
+    // WorkbookError when it cannot be read or holds more than 100,000 entries.
     ZipArchive(int fd, std::uint64_t size);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
@@ -33,6 +33,11 @@ public:
     // The first bytes of the entry, at most most of them; nothing when there is no such entry
     // or it cannot be read.
     std::optional<std::string> head(const std::string& name, std::size_t most) const;
+
+    // How many entries the archive holds.
+    std::uint64_t entries() const;
+    // What all its entries unpack to, as its directory gives their sizes.
+    std::uint64_t unpackedSize() const;
 
     struct zip* handle() const { return m_zip; }
     int fd() const { return m_fd; }
