@@ -67,7 +67,10 @@ if [ ! -x "$program" ] || [ "$(cat "$work/built-by" 2> /dev/null)" != "$built_by
   "${compile[@]}"
   printf '%s\n' "$built_by" > "$work/built-by"
 fi
-run_options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/")
+# libFuzzer ends with 77 by default when it finds a fault, the code ctest takes for a skipped
+# test: a finding must fail the test.
+run_options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/"
+  -error_exitcode=1 -timeout_exitcode=1)
 if [ -n "$max_len" ]; then
   run_options+=(-max_len="$max_len")
 fi
@@ -83,4 +86,6 @@ if [ -e "${packed[0]}" ]; then
   done
 fi
 # New inputs go to the build folder's corpus; the seeds in the source tree are only read.
-"$program" "${run_options[@]}" "$work/corpus" "$source_dir/fuzz/corpus/$name"
+# Leaks inside libraries Tarvel does not build are named in fuzz/lsan.supp.
+LSAN_OPTIONS="suppressions=$source_dir/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  "$program" "${run_options[@]}" "$work/corpus" "$source_dir/fuzz/corpus/$name"
