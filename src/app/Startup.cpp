@@ -189,12 +189,18 @@ int run(int& argc, char** argv, const std::function<void()>& afterStart)
             import::importFiles(*mainForm->Memo1, *mainForm->StatusBar1, files);
         } catch (...) {
             // A file that cannot be read is shown; the window goes on.
-            platform::Application::showException(std::current_exception());
+            if (mainForm->isVisible()) {
+                platform::Application::showException(std::current_exception());
+            }
         }
         if (afterStart) {
             afterStart();
         }
-        platform::Application::exec();
+        // Closed while its files were read: the event loop has not run, so Qt dropped the
+        // quit the last window's closing asked for, and the program ends here instead.
+        if (mainForm->isVisible()) {
+            platform::Application::exec();
+        }
         // No server holds up the end: a fetch under way is cut off, and nothing it brought is
         // stored.
         platform::HttpClient::cancelAll();

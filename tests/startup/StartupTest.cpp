@@ -14,9 +14,11 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/LineMemo.h"
 #include "platform/widgets/ListModel.h"
 #include "platform/widgets/ListView.h"
 #include "platform/widgets/SkinForm.h"
+#include "platform/widgets/StatusPanels.h"
 #include "platform/widgets/TitledPanel.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -111,6 +114,56 @@ int closeWhileWorkersWait(int argc, char** argv)
     check(!waitingStepRan, "the waiting worker's step never ran");
     check(shown.empty(), "no message was shown");
     check(platform::WorkerThread::liveCount() == 0, "no worker is left running");
+    return 0;
+}
+
+// Closes the main window once the files named on the command line are being read: from the
+// application object's start, a timer looks at every pass the reading lets through.
+void closeOnceReading()
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (FMain != nullptr && FMain->isVisible() && FMain->Memo1->document()->blockCount() > 200) {
+            FMain->close();
+        }
+    });
+    timer->start(0);
+}
+
+// Closing the window while a large file named on the command line is read ends the run: the
+// reading stops where it is and the event loop, which the closing's quit cannot reach before
+// it runs, is not entered. Were it entered, the process would stay without a window until
+// the test's time limit.
+int closeWhileReading(char** argv)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("large.txt"));
+    {
+        QFile file(path);
+        check(file.open(QIODevice::WriteOnly), "the large file is written");
+        std::string text;
+        for (int i = 0; i < 2'000'000; ++i) {
+            text += "138" + std::to_string(10000000 + i) + '\n';
+        }
+        check(file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()),
+              "the large file is written");
+    }
+    std::vector<std::string> shown;
+    platform::setDialogs(std::make_unique<Boxes>(&shown));
+    QByteArray name = QFile::encodeName(path);
+    std::vector<char*> arguments{argv[0], name.data(), nullptr};
+    int argc = 2;
+    qAddPreRoutine(closeOnceReading);
+    bool afterImport = false;
+    const int code = app::run(argc, arguments.data(), [&] {
+        afterImport = true;
+        check(!FMain->isVisible(), "the window is closed");
+        check(FMain->StatusBar1->panelText(1).rfind(platform::gbk::fromUtf8("已停止: 添加 "), 0) == 0,
+              "the reading was stopped");
+    });
+    check(afterImport, "start-up went on after the reading");
+    check(code == 0, "the exit code is 0");
+    check(shown.empty(), "no message was shown");
     return 0;
 }
 
@@ -286,6 +339,8 @@ int main(int argc, char** argv)
     argc = 1;
     if (scenario == "close") {
         closeWhileWorkersWait(argc, argv);
+    } else if (scenario == "close-while-reading") {
+        closeWhileReading(argv);
     } else if (scenario == "failure") {
         failureDuringStartup(argc, argv);
     } else if (scenario == "chinese") {
@@ -319,8 +374,9 @@ int main(int argc, char** argv)
             }
         }
         if (!known) {
-            std::fprintf(stderr, "usage: test_startup close|failure|chinese|english|quiet|engine-report|"
-                                 "engine-report-pattern\n");
+            std::fprintf(stderr,
+                         "usage: test_startup close|close-while-reading|failure|chinese|english|quiet|engine-report|"
+                         "engine-report-pattern\n");
             return 2;
         }
     }

@@ -32,6 +32,18 @@ namespace {
 constexpr std::int32_t kMinDigits = 11;
 constexpr std::int32_t kMaxDigits = 12;
 
+// The reading under way: whether there is one, and whether the user asked it to stop.
+struct Reading {
+    bool underWay = false;
+    bool stopRequested = false;
+};
+
+Reading& reading()
+{
+    static Reading state;
+    return state;
+}
+
 // The reason a file cannot be scanned, or empty when it was.
 QString scanFile(const QString& path, ScanToWindow& scan)
 {
@@ -71,6 +83,12 @@ QString scanFile(const QString& path, ScanToWindow& scan)
         scan.discard();
         std::fclose(stream);
         return QString::fromStdString(error.what());
+    } catch (const ScanToWindow::Stopped&) {
+        // The user ended the reading, the file was not refused: what was read of a workbook
+        // or document stays as well.
+        scan.commit();
+        std::fclose(stream);
+        throw;
     }
     std::fclose(stream);
     return {};
@@ -140,22 +158,54 @@ void importFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar, co
     if (paths.isEmpty()) {
         return;
     }
-    ScanToWindow scan(&memo, &statusBar, kMinDigits, kMaxDigits);
+    // A reading started from a pass of another (files dropped while files are read) is one of
+    // its own; the one before goes on afterwards, its stop request as it was.
+    const Reading before = reading();
+    reading() = {true, false};
+    struct Restore {
+        Reading state;
+        ~Restore() { reading() = state; }
+    } const restore{before};
+    ScanToWindow scan(&memo, &statusBar, kMinDigits, kMaxDigits, [] { return reading().stopRequested; });
     QStringList refused;
     int read = 0;
+    bool stopped = false;
     for (const QString& path : paths) {
-        const QString reason = scanFile(path, scan);
-        if (reason.isEmpty()) {
-            ++read;
-        } else {
-            refused.append(QStringLiteral("%1: %2").arg(path, reason));
+        try {
+            const QString reason = scanFile(path, scan);
+            if (reason.isEmpty()) {
+                ++read;
+            } else {
+                refused.append(QStringLiteral("%1: %2").arg(path, reason));
+            }
+        } catch (const ScanToWindow::Stopped&) {
+            stopped = true;
+            break;
         }
     }
-    scan.showText(platform::gbk::fromUtf8("完成! 添加 ") + std::to_string(scan.added()) +
-                  platform::gbk::fromUtf8(" 个号码,来自 ") + std::to_string(read) + platform::gbk::fromUtf8(" 个文件"));
+    if (stopped) {
+        scan.showText(platform::gbk::fromUtf8("已停止: 添加 ") + std::to_string(scan.added()) +
+                      platform::gbk::fromUtf8(" 个号码"));
+    } else {
+        scan.showText(platform::gbk::fromUtf8("完成! 添加 ") + std::to_string(scan.added()) +
+                      platform::gbk::fromUtf8(" 个号码,来自 ") + std::to_string(read) +
+                      platform::gbk::fromUtf8(" 个文件"));
+    }
     if (!refused.isEmpty()) {
         throw platform::Error(platform::gbk::fromUnicode(
             QObject::tr("Cannot read the numbers of %1").arg(refused.join(QStringLiteral("; ")))));
+    }
+}
+
+bool readingFiles()
+{
+    return reading().underWay;
+}
+
+void stopReadingFiles()
+{
+    if (reading().underWay) {
+        reading().stopRequested = true;
     }
 }
 

@@ -22,8 +22,16 @@ namespace tarvel::import {
 // a document type declaration; any other file holding a NUL byte in its first 64 KiB: not a
 // text, spreadsheet or document file) is skipped; a refused workbook or document adds nothing.
 // At the end the status panel shows "完成! 添加 N 个号码,来自 M 个文件" (the numbers added, the
-// files read), and one platform::Error names every file skipped.
+// files read), and one platform::Error names every file skipped. Reading stopped by
+// stopReadingFiles() ends at the next pass of the window's messages: the numbers read so far
+// stay (a workbook's or document's too), the files after it are not read, and the status
+// panel shows "已停止: 添加 N 个号码".
 void importFiles(platform::LineMemo& memo, platform::StatusPanels& statusBar, const QStringList& paths);
+
+// Whether importFiles is reading files, from a pass of the window's messages it lets through.
+bool readingFiles();
+// Asks the reading under way, if any, to stop at its next pass.
+void stopReadingFiles();
 
 // The name filters 打开… offers: the kinds of file read, then every file. Only a filter: the
 // files chosen are known by their bytes all the same.

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvel::import {
 namespace {
@@ -35,10 +36,11 @@ constexpr std::uint64_t kBatchLines = 1000;
 // them at every point would show.
 class WindowOutput : public core::ScanListener {
 public:
-    WindowOutput(platform::LineMemo* memo, platform::StatusPanels* statusBar)
+    WindowOutput(platform::LineMemo* memo, platform::StatusPanels* statusBar, std::function<bool()> stopRequested)
         : m_memo(memo)
         , m_statusBar(statusBar)
         , m_progress(platform::gbk::fromUtf8("提取..."))
+        , m_stopRequested(std::move(stopRequested))
     {
     }
 
@@ -158,6 +160,11 @@ private:
     {
         flushUnheld();
         platform::processMessages();
+        // Once stopped, the passes that append what was read go on to the end.
+        if (!m_stopped && m_stopRequested && m_stopRequested()) {
+            m_stopped = true;
+            throw ScanToWindow::Stopped();
+        }
     }
 
     // Appends the found lines that end before end.
@@ -192,6 +199,8 @@ private:
     bool m_held = false;
     std::int64_t m_size = 0;
     std::function<std::int64_t()> m_position;
+    std::function<bool()> m_stopRequested;
+    bool m_stopped = false;
     std::int64_t m_pos = 0;
     bool m_progressStale = false;
     int m_countdown = 0;
@@ -199,8 +208,8 @@ private:
 };
 
 ScanToWindow::ScanToWindow(platform::LineMemo* memo, platform::StatusPanels* statusBar, std::int32_t minDigits,
-                           std::int32_t maxDigits)
-    : m_output(std::make_unique<WindowOutput>(memo, statusBar))
+                           std::int32_t maxDigits, std::function<bool()> stopRequested)
+    : m_output(std::make_unique<WindowOutput>(memo, statusBar, std::move(stopRequested)))
     , m_scanner(minDigits, maxDigits)
 {
 }

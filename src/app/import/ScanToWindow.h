@@ -22,10 +22,15 @@ class WindowOutput;
 
 class ScanToWindow {
 public:
+    // Thrown out of a pass when the user asked the reading to stop; thrown once per scan.
+    struct Stopped {};
+
     // memo and statusBar: the main window's input list and status bar; either may be gone by
     // the time the scan writes to it. GUI thread only.
+    // stopRequested, asked after each pass of the window's messages, ends the scan with Stopped
+    // when it says yes.
     ScanToWindow(platform::LineMemo* memo, platform::StatusPanels* statusBar, std::int32_t minDigits,
-                 std::int32_t maxDigits);
+                 std::int32_t maxDigits, std::function<bool()> stopRequested = {});
     ~ScanToWindow();
     ScanToWindow(const ScanToWindow&) = delete;
     ScanToWindow& operator=(const ScanToWindow&) = delete;

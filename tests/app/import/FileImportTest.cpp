@@ -9,12 +9,18 @@
 #include "platform/widgets/LineMemo.h"
 #include "platform/widgets/StatusPanels.h"
 
+#include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tarvel;
 
@@ -24,7 +30,7 @@ class FileImport : public importtest::ImportWindow {
 protected:
     QString file(const QString& name, const std::string& bytes)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         importtest::writeBytes(QFile::encodeName(path).toStdString(), bytes);
         return path;
     }
@@ -81,4 +87,64 @@ TEST_F(FileImport, FilesDroppedOnTheInputListAddTheirNumbers)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(lines(), initialPlus({"13800138000", "13900139000"}));
     delete mime;
+}
+
+TEST_F(FileImport, StoppingAReadKeepsTheNumbersReadSoFarAndSaysSo)
+{
+    // Numbers enough that the read is stopped long before its end.
+    constexpr int kNumbers = 100000;
+    std::string text;
+    std::vector<std::string> numbers;
+    for (int i = 0; i < kNumbers; ++i) {
+        numbers.push_back("138" + std::to_string(10000000 + i));
+        text += numbers.back() + "\n";
+    }
+    const QString large = file(QStringLiteral("large.txt"), text);
+    const QString after = file(QStringLiteral("after.txt"), "13900139000\n");
+
+    const struct {
+        const char* how;
+        std::function<void(TFMain&)> stop;
+    } cases[] = {
+        {"Esc", [](TFMain& window) { QTest::keyClick(window.Memo1, Qt::Key_Escape); }},
+        {"停止", [](TFMain& window) { window.stopAction->trigger(); }},
+    };
+    // Esc is the window's shortcut: the window has the keyboard.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        form->Memo1->setLines("");
+        const std::size_t before = lines().size();
+        const int blocksBefore = form->Memo1->document()->blockCount();
+        bool stopped = false;
+        QTimer duringRead;
+        QObject::connect(&duringRead, &QTimer::timeout, [&] {
+            if (!stopped && form->Memo1->document()->blockCount() > blocksBefore + 200) {
+                stopped = true;
+                c.stop(*form);
+            }
+        });
+        duringRead.start(0);
+        import::importFiles(*form->Memo1, *form->StatusBar1, {large, after});
+        duringRead.stop();
+        ASSERT_TRUE(stopped);
+        EXPECT_FALSE(import::readingFiles());
+
+        // The numbers read stay, in order; the rest of the file and the files after it are not read.
+        std::vector<std::string> added = lines();
+        added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_GT(added.size(), 200u);
+        ASSERT_LT(added.size(), numbers.size());
+        EXPECT_TRUE(std::equal(added.begin(), added.end(), numbers.begin()));
+        EXPECT_EQ(form->StatusBar1->panelText(1), platform::gbk::fromUtf8("已停止: 添加 ") +
+                                                      std::to_string(added.size()) +
+                                                      platform::gbk::fromUtf8(" 个号码"));
+    }
+
+    // The next read is not stopped by the last one's request.
+    form->Memo1->setLines("");
+    import::importFiles(*form->Memo1, *form->StatusBar1, {after});
+    EXPECT_EQ(lines().back(), "13900139000");
+    EXPECT_EQ(form->StatusBar1->panelText(1), platform::gbk::fromUtf8("完成! 添加 1 个号码,来自 1 个文件"));
 }
