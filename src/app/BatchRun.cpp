@@ -83,6 +83,7 @@ void BatchRun::start(const StartSettings& settings)
     m_processed = 0;
     m_failedFetches = 0;
     m_unstoredAnswers = 0;
+    m_webOff = false;
     // A new run: the web is asked again, and keys put back by 停止 are taken as new lines.
     m_stopped = false;
     m_returned.clear();
@@ -328,7 +329,7 @@ void BatchRun::webLookup(const std::string& key, std::uint64_t dispatched)
         return;
     }
     const auto prefix = static_cast<std::uint32_t>(core::keyPrefix(key));
-    if (!m_view.webEnabled() || m_misses.ask(prefix) != core::RunMisses::Ask::Fetch) {
+    if (m_webOff || !m_view.webEnabled() || m_misses.ask(prefix) != core::RunMisses::Ask::Fetch) {
         m_view.addRow(key, {});
         lookupAnswered();
         return;
@@ -466,13 +467,29 @@ std::vector<BatchRun::WaitingKey> BatchRun::abandonOpenFetches()
 
 void BatchRun::giveUpWeb()
 {
+    answerAbandoned();
+    showProcessed();
+}
+
+void BatchRun::webTurnedOff()
+{
+    const Depth depth(*this);
+    m_webOff = true;
+    answerAbandoned();
+    platform::processMessages();
+    if (m_pending < 2 && !m_stopped) {
+        m_timer2->setEnabled(true);
+    }
+}
+
+void BatchRun::answerAbandoned()
+{
     const std::vector<WaitingKey> keys = abandonOpenFetches();
     for (const WaitingKey& waiting : keys) {
         m_view.addRow(waiting.key, {});
         --m_pending;
         showPending();
     }
-    showProcessed();
 }
 
 void BatchRun::stop()

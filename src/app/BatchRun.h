@@ -78,6 +78,9 @@ public:
     void inputCleared();
     // The window closes: fetches under way are cut off, and nothing they bring is stored.
     void abandonFetches();
+    // 联网查询 unticked: the fetch under way and those waiting for their turn are given up and
+    // their keys answered with empty texts; nothing more goes to the web until the next 开始.
+    void webTurnedOff();
 
     // 重新查询: the table forgets what the web taught it of prefixes, waiting for another
     // program's write as long as a store does; the table is opened as 开始 opens it when it is
@@ -154,6 +157,8 @@ private:
     // The run gives up on the web: fetches still waiting are abandoned and their keys answered
     // with empty texts.
     void giveUpWeb();
+    // Gives up every fetch whose page is not in yet and answers its keys with empty texts.
+    void answerAbandoned();
     // With the pace LocalAtOnce: queues the next tick when the last one left lines, nothing is
     // open on the web and every key dispatched has been answered or sent on.
     void nextTickWhenDue();
@@ -169,6 +174,7 @@ private:
     std::int32_t m_processed = 0;
     int m_failedFetches = 0;   // web lookups of this run that brought no answer
     int m_unstoredAnswers = 0; // web answers of this run the table did not take
+    bool m_webOff = false;     // 联网查询 was unticked during this run
     std::string m_databaseFile;
     std::string m_searchUrl;
     // This run's index, updated with every answer the run learns; none when it cannot be read.

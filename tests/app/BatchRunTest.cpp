@@ -563,3 +563,58 @@ TEST_F(BatchRunTest, TheStatusSaysWhatTheWebDidAndAStop)
         EXPECT_EQ(view.processed, fromUtf8("处理个数:1"));
     }
 }
+
+// 联网查询 unticked while one fetch is under way and three wait for their turn: the fetch is
+// cut off, the three are dropped, every key gets its row of empty texts, and nothing more
+// reaches the search in that run, whether 联网查询 stays off or is ticked again; the next 开始
+// asks the web again.
+TEST_F(BatchRunTest, TheWebTurnedOffStopsAtOnceForTheRun)
+{
+    const std::vector<std::string> fetched{"13910001234", "13911001234", "13912001234", "13913001234"};
+    const struct {
+        const char* what;
+        bool tickedAgain;
+    } cases[] = {
+        {"left off", false},
+        {"ticked again", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restoreTable();
+        Search search;
+        search.hold(true);
+        ListsView view;
+        BatchRun run(view);
+        view.input.assign(fetched.begin(), fetched.end());
+        view.input.push_back("13800001234");
+        start(run, search.base());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search.received() == 1 && view.rows.size() == 1; }, 10000));
+        EXPECT_EQ(run.pendingCount(), 4);
+        // A key the next tick takes, after the web went off.
+        view.input.push_back("13914001234");
+        view.web = false;
+        run.webTurnedOff();
+        view.web = c.tickedAgain;
+        search.hold(false);
+        ASSERT_TRUE(done(view, run));
+
+        EXPECT_EQ(search.received(), 1);
+        std::vector<Row> expected{{"13800001234", fromUtf8("北京市"), fromUtf8("北京市"), fromUtf8("中国移动")}};
+        for (const std::string& key : fetched) {
+            expected.push_back({key, "", "", ""});
+        }
+        expected.push_back({"13914001234", "", "", ""});
+        std::sort(expected.begin(), expected.end());
+        std::vector<Row> rows = view.rows;
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(view.processed, fromUtf8("处理个数:6"));
+
+        view.web = true;
+        view.input = {"13910001234"};
+        start(run, search.base());
+        ASSERT_TRUE(done(view, run));
+        EXPECT_EQ(search.received(), 2);
+        EXPECT_EQ(view.rows.back(), (Row{"13910001234", fromUtf8("江苏"), " ", fromUtf8("中国电信")}));
+    }
+}
